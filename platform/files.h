@@ -1,0 +1,55 @@
+// Files as the system writes them: created always (an existing file is replaced), written in
+// full or not at all.
+#pragma once
+
+#include <sys/uio.h>
+
+#include <cstddef>
+#include <string>
+
+namespace pruvo {
+
+// An open output file, closed when the object goes.
+class OutputFile {
+ public:
+  // Creates or truncates the file for reading and writing; raises EFCreateError.
+  static OutputFile CreateAlways(const std::string& path);
+
+  OutputFile(OutputFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  OutputFile& operator=(OutputFile&& other) noexcept;
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  ~OutputFile();
+
+  // Writes every byte or raises EWriteError ("Stream write error"); retries a write that the
+  // kernel took in part, and stops at a write that makes no progress.
+  void Write(const void* data, size_t size);
+  // The same for a list of pieces, in one system call where the kernel allows.
+  void WriteVector(const struct iovec* pieces, size_t count);
+
+  int Descriptor() const { return fd_; }
+  void Close();  // raises EWriteError when the kernel reports a failed close
+
+ private:
+  explicit OutputFile(int fd) : fd_(fd) {}
+  int fd_;
+};
+
+// The path made absolute against the working folder, without touching the file system beyond
+// reading the working folder.
+std::string AbsolutePath(const std::string& path);
+
+// The running executable's full path (from /proc/self/exe).
+std::string ExecutablePath();
+
+// The folder shots are written to: the executable's folder followed by "/ScreenShots/".
+std::string ShotFolder(const std::string& executablePath);
+
+// The application title: the executable's file name, cut before its first ".", every character
+// after the first in lower case, at most 255 characters.
+std::string ApplicationTitle(const std::string& executablePath);
+
+// Cuts a UTF-8 text to at most maxChars characters, never inside a character.
+std::string CutUtf8(const std::string& text, size_t maxChars);
+
+}  // namespace pruvo

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Installs every Debian 12 package the build, the tests and the benchmarks need,
+# and the locales the tests read. Safe to run again: it installs only what is missing.
+set -euo pipefail
+
+packages=(
+  build-essential cmake pkg-config git
+  qt6-base-dev libgl-dev
+  libx11-dev libxext-dev libxrandr-dev libxfixes-dev libxi-dev
+  zlib1g-dev libjpeg62-turbo-dev libjpeg-turbo-progs libpng-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-14-dev
+  xvfb xauth openbox trayer xdotool x11-utils x11-apps
+  fonts-wine fonts-dejavu-core fontconfig
+  locales
+)
+bench_packages=(scrot maim imagemagick hyperfine)
+
+want=("${packages[@]}")
+if [ "${1:-}" = "--bench" ]; then want+=("${bench_packages[@]}"); fi
+
+missing=()
+for p in "${want[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+SUDO=""
+if [ "$(id -u)" != 0 ]; then SUDO="sudo"; fi
+
+if [ "${#missing[@]}" -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The locale tests read en_US.UTF-8 and de_DE.UTF-8 from the system.
+need_gen=0
+for loc in en_US.UTF-8 de_DE.UTF-8; do
+  if ! locale -a 2>/dev/null | grep -qix "${loc/UTF-8/utf8}"; then
+    need_gen=1
+    if ! grep -q "^${loc} UTF-8" /etc/locale.gen 2>/dev/null; then
+      echo "${loc} UTF-8" | $SUDO tee -a /etc/locale.gen >/dev/null
+    fi
+  fi
+done
+if [ "$need_gen" = 1 ]; then $SUDO locale-gen >/dev/null; fi
