@@ -1,0 +1,492 @@
+#include "writers/png_chunks.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include "platform/files.h"
+#include "writers/png_writer.h"
+
+namespace pruvo {
+
+namespace {
+
+void Put32BigEndian(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v >> 24);
+  p[1] = static_cast<uint8_t>(v >> 16);
+  p[2] = static_cast<uint8_t>(v >> 8);
+  p[3] = static_cast<uint8_t>(v);
+}
+
+[[noreturn]] void RaiseCompressionError(int code, const char* detail) {
+  std::string message = "PNG compression error " + std::to_string(code);
+  const char* text = detail != nullptr ? detail : zError(code);
+  if (text != nullptr && *text != '\0') message += std::string(" (") + text + ")";
+  throw EPNGError(message);
+}
+
+bool IsIdentity(const std::array<uint8_t, 256>& table) {
+  for (size_t i = 0; i < table.size(); ++i) {
+    if (table[i] != i) return false;
+  }
+  return true;
+}
+
+uint8_t Sample(const uint8_t* table, uint8_t value) {
+  return table[value];
+}
+
+// Blue, green, red buffer pixels to red, green, blue row samples, through the sample table.
+void ConvertBgrRow(const uint8_t* src, uint8_t* out, size_t width, const uint8_t* table) {
+  for (size_t x = 0; x < width; ++x, src += 3, out += 3) {
+    out[0] = Sample(table, src[2]);
+    out[1] = Sample(table, src[1]);
+    out[2] = Sample(table, src[0]);
+  }
+}
+
+// The conversion above fused with the Sub filter, for rows whose filter is known to be Sub:
+// the row is read once and never stored unfiltered. Without a table (the identity) the lookups
+// are left out, which gives the same bytes.
+template <bool kMapped>
+void SubFilterBgrRow(const uint8_t* src, uint8_t* out, size_t width, const uint8_t* table) {
+  uint8_t leftRed = 0, leftGreen = 0, leftBlue = 0;
+  for (size_t x = 0; x < width; ++x, src += 3, out += 3) {
+    uint8_t red = src[2], green = src[1], blue = src[0];
+    if constexpr (kMapped) {
+      red = table[red];
+      green = table[green];
+      blue = table[blue];
+    }
+    out[0] = static_cast<uint8_t>(red - leftRed);
+    out[1] = static_cast<uint8_t>(green - leftGreen);
+    out[2] = static_cast<uint8_t>(blue - leftBlue);
+    leftRed = red;
+    leftGreen = green;
+    leftBlue = blue;
+  }
+}
+
+// Indexed rows: the Sub filter over packed index bytes, one byte per complete pixel.
+void SubFilterBytes(const uint8_t* src, uint8_t* out, size_t length) {
+  if (length == 0) return;
+  out[0] = src[0];
+  for (size_t i = 1; i < length; ++i) out[i] = static_cast<uint8_t>(src[i] - src[i - 1]);
+}
+
+uint8_t PaethPredictor(int left, int up, int upLeft) {
+  const int p = left + up - upLeft;
+  const int toLeft = std::abs(p - left);
+  const int toUp = std::abs(p - up);
+  const int toUpLeft = std::abs(p - upLeft);
+  if (toLeft <= toUp && toLeft <= toUpLeft) return static_cast<uint8_t>(left);
+  if (toUp <= toUpLeft) return static_cast<uint8_t>(up);
+  return static_cast<uint8_t>(upLeft);
+}
+
+}  // namespace
+
+namespace png {
+
+std::unique_ptr<uint8_t[]> AllocateBytes(size_t size) {
+  try {
+    return std::make_unique_for_overwrite<uint8_t[]>(size);
+  } catch (const std::bad_alloc&) {
+    throw EOutOfMemory();
+  }
+}
+
+// ---- CRC ----
+
+namespace {
+
+const std::array<uint32_t, 256>& CrcTable() {
+  // Built on first use; a function-local static is also safe should two threads race for it.
+  static const std::array<uint32_t, 256> table = [] {
+    std::array<uint32_t, 256> t{};
+    for (uint32_t n = 0; n < 256; ++n) {
+      uint32_t c = n;
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      t[n] = c;
+    }
+    return t;
+  }();
+  return table;
+}
+
+}  // namespace
+
+uint32_t UpdateCrc(uint32_t crc, const uint8_t* bytes, size_t count) {
+  const auto& table = CrcTable();
+  for (size_t i = 0; i < count; ++i) crc = table[(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
+  return crc;
+}
+
+uint32_t TableChunkCrc(const ChunkType& type, const uint8_t* data, size_t count) {
+  uint32_t crc = UpdateCrc(0xFFFFFFFFu, type.data(), type.size());
+  crc = UpdateCrc(crc, data, count);
+  return crc ^ 0xFFFFFFFFu;
+}
+
+uint32_t ChunkCrc(const ChunkType& type, const uint8_t* data, size_t count) {
+  uLong crc = crc32_z(0, type.data(), type.size());
+  if (count > 0) crc = crc32_z(crc, data, count);
+  return static_cast<uint32_t>(crc);
+}
+
+// ---- Outputs ----
+
+void Output::Write(const void* data, size_t size) {
+  const struct iovec piece = {const_cast<void*>(data), size};
+  WritePieces(&piece, 1);
+}
+
+void MemoryOutput::WritePieces(const struct iovec* pieces, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    const auto* p = static_cast<const uint8_t*>(pieces[i].iov_base);
+    bytes_.insert(bytes_.end(), p, p + pieces[i].iov_len);
+  }
+}
+
+void FileOutput::WritePieces(const struct iovec* pieces, size_t count) {
+  size_t total = 0;
+  for (size_t i = 0; i < count; ++i) total += pieces[i].iov_len;
+  if (total <= kGatherBytes - used_) {
+    for (size_t i = 0; i < count; ++i) {
+      if (pieces[i].iov_len == 0) continue;
+      std::memcpy(gathered_.data() + used_, pieces[i].iov_base, pieces[i].iov_len);
+      used_ += pieces[i].iov_len;
+    }
+    return;
+  }
+  constexpr size_t kMaxPieces = 8;
+  if (count + 1 > kMaxPieces) {
+    Flush();
+    file_.WriteVector(pieces, count);
+    return;
+  }
+  struct iovec all[kMaxPieces];
+  size_t n = 0;
+  if (used_ > 0) all[n++] = {gathered_.data(), used_};
+  for (size_t i = 0; i < count; ++i) all[n++] = pieces[i];
+  used_ = 0;
+  file_.WriteVector(all, n);
+}
+
+void FileOutput::Flush() {
+  if (used_ == 0) return;
+  const size_t size = used_;
+  used_ = 0;
+  file_.Write(gathered_.data(), size);
+}
+
+// ---- Row filters ----
+
+RowFilterState::RowFilterState(size_t rowLength, size_t pixelStride, uint8_t rowFilters)
+    : rowLength_(rowLength), stride_(std::max<size_t>(pixelStride, 1)), filters_(rowFilters) {
+  const size_t framed = rowLength_ + 1;
+  // The first row's prior row is all zeros.
+  rowBuffer_ = AllocateBytes(framed);
+  std::memset(rowBuffer_.get(), 0, framed);
+  rows_[0] = AllocateBytes(framed);
+  std::memset(rows_[0].get(), 0, framed);
+  for (uint8_t type = kFilterSub; type <= kFilterPaeth; ++type) {
+    if ((filters_ & FilterBit(static_cast<FilterType>(type))) == 0) continue;
+    rows_[type] = AllocateBytes(framed);
+    rows_[type][0] = type;
+  }
+}
+
+size_t RowFilterState::Score(const uint8_t* row, size_t length) {
+  size_t score = 0;
+  for (size_t j = 2; j < length; ++j) score += (row[j] == row[j - 1] || row[j] == row[j - 2]);
+  return score;
+}
+
+uint8_t RowFilterState::ChooseFilter() {
+  const uint8_t* x = RowBuffer();
+  const uint8_t* prior = rows_[0].get() + 1;
+  const size_t n = rowLength_;
+  const size_t s = std::min(stride_, n);
+
+  if (filters_ & FilterBit(kFilterSub)) {
+    uint8_t* out = MutableFilteredRow(kFilterSub);
+    std::memcpy(out, x, s);
+    for (size_t i = s; i < n; ++i) out[i] = static_cast<uint8_t>(x[i] - x[i - s]);
+  }
+  if (filters_ & FilterBit(kFilterUp)) {
+    uint8_t* out = MutableFilteredRow(kFilterUp);
+    for (size_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>(x[i] - prior[i]);
+  }
+  if (filters_ & FilterBit(kFilterAverage)) {
+    uint8_t* out = MutableFilteredRow(kFilterAverage);
+    for (size_t i = 0; i < s; ++i) out[i] = static_cast<uint8_t>(x[i] - (prior[i] >> 1));
+    for (size_t i = s; i < n; ++i) {
+      out[i] = static_cast<uint8_t>(x[i] - ((unsigned{x[i - s]} + unsigned{prior[i]}) >> 1));
+    }
+  }
+  if (filters_ & FilterBit(kFilterPaeth)) {
+    uint8_t* out = MutableFilteredRow(kFilterPaeth);
+    for (size_t i = 0; i < s; ++i)
+      out[i] = static_cast<uint8_t>(x[i] - PaethPredictor(0, prior[i], 0));
+    for (size_t i = s; i < n; ++i) {
+      out[i] = static_cast<uint8_t>(x[i] - PaethPredictor(x[i - s], prior[i], prior[i - s]));
+    }
+  }
+  // The unfiltered row becomes entry 0 and the next row's prior row; both buffers lead with
+  // filter byte 0, so exchanging them is the copy.
+  std::swap(rowBuffer_, rows_[0]);
+
+  const uint8_t set = filters_ & kAllFilters;
+  if (set == 0 || set == FilterBit(kFilterNone)) return kFilterNone;
+  uint8_t best = kFilterNone;
+  size_t bestScore = 0;
+  for (uint8_t type = kFilterNone; type <= kFilterPaeth; ++type) {
+    const uint8_t bit = FilterBit(static_cast<FilterType>(type));
+    if ((set & bit) == 0) continue;
+    if (set == bit) return type;
+    const size_t score = Score(FilteredRow(type), n);
+    if (score > bestScore) {
+      best = type;
+      bestScore = score;
+    }
+  }
+  return best;
+}
+
+// ---- Deflate stream cut into IDAT chunks ----
+
+IdatDeflater::IdatDeflater(Output& output, int level, size_t idatLimit)
+    : output_(output), limit_(idatLimit) {
+  if (limit_ == 0 || limit_ > UINT_MAX) throw std::invalid_argument("IDAT limit out of range");
+  buffer_ = AllocateBytes(limit_);
+  GiveWholeBuffer();
+  // Window bits 15, memory level 8, default strategy: the stream of a plain deflateInit.
+  const int rc = deflateInit2(&stream_, level, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY);
+  if (rc == Z_MEM_ERROR) throw EOutOfMemory();
+  if (rc != Z_OK) RaiseCompressionError(rc, stream_.msg);
+  started_ = true;
+}
+
+IdatDeflater::~IdatDeflater() {
+  if (started_) deflateEnd(&stream_);
+}
+
+void IdatDeflater::GiveWholeBuffer() {
+  stream_.next_out = buffer_.get();
+  stream_.avail_out = static_cast<uInt>(limit_);
+}
+
+void IdatDeflater::EmitIdat(const uint8_t* bytes, size_t count) {
+  static constexpr ChunkType kIdat = {'I', 'D', 'A', 'T'};
+  TChunk::WriteFramed(output_, kIdat, bytes, count);
+}
+
+void IdatDeflater::DeflateBytes(const uint8_t* bytes, size_t count) {
+  while (count > 0) {
+    const size_t slice = std::min<size_t>(count, UINT_MAX);
+    stream_.next_in = const_cast<Bytef*>(bytes);
+    stream_.avail_in = static_cast<uInt>(slice);
+    bytes += slice;
+    count -= slice;
+    while (stream_.avail_in > 0) {
+      const uInt inBefore = stream_.avail_in;
+      const uInt outBefore = stream_.avail_out;
+      const int rc = deflate(&stream_, Z_NO_FLUSH);
+      if (rc != Z_OK) RaiseCompressionError(rc, stream_.msg);
+      if (stream_.avail_out == 0) {
+        EmitIdat(buffer_.get(), limit_);
+        GiveWholeBuffer();
+      } else if (stream_.avail_in == inBefore && stream_.avail_out == outBefore) {
+        RaiseCompressionError(Z_BUF_ERROR, "no progress");
+      }
+    }
+  }
+}
+
+void IdatDeflater::FinishDeflate() {
+  stream_.next_in = nullptr;
+  stream_.avail_in = 0;
+  for (;;) {
+    const uInt outBefore = stream_.avail_out;
+    const int rc = deflate(&stream_, Z_FINISH);
+    if (rc == Z_STREAM_END) break;
+    if (rc != Z_OK) RaiseCompressionError(rc, stream_.msg);
+    if (stream_.avail_out == outBefore) RaiseCompressionError(Z_BUF_ERROR, "no progress");
+    EmitIdat(buffer_.get(), limit_ - stream_.avail_out);
+    GiveWholeBuffer();
+  }
+  // The end may fill the buffer exactly: it then leaves as a full chunk, never followed by an
+  // empty one.
+  if (stream_.avail_out < limit_) EmitIdat(buffer_.get(), limit_ - stream_.avail_out);
+  GiveWholeBuffer();
+}
+
+}  // namespace png
+
+// ---- Chunks ----
+
+png::ChunkType TChunk::TypeName(std::string_view className) {
+  constexpr std::string_view kPrefix = "TChunk";
+  png::ChunkType type{};
+  if (className.size() == kPrefix.size() + 4 && className.substr(0, kPrefix.size()) == kPrefix) {
+    for (size_t i = 0; i < 4; ++i) type[i] = static_cast<uint8_t>(className[kPrefix.size() + i]);
+  }
+  return type;
+}
+
+void TChunk::SetData(const uint8_t* bytes, uint32_t count) {
+  auto data = png::AllocateBytes(count);
+  if (count > 0) std::memcpy(data.get(), bytes, count);
+  data_ = std::move(data);
+  dataLength_ = count;
+}
+
+bool TChunk::WriteTo(png::Output& output) const {
+  WriteFramed(output);
+  return true;
+}
+
+void TChunk::WriteFramed(png::Output& output) const {
+  WriteFramed(output, type_, data_.get(), dataLength_);
+}
+
+void TChunk::WriteFramed(png::Output& output, const png::ChunkType& type, const uint8_t* data,
+                         size_t count) {
+  if (count > 0x7FFFFFFFu) throw EPNGError("PNG chunk too large");
+  uint8_t head[8];
+  Put32BigEndian(head, static_cast<uint32_t>(count));  // data length
+  std::memcpy(head + 4, type.data(), 4);               // chunk type
+  uint8_t tail[4];
+  Put32BigEndian(tail, png::ChunkCrc(type, data, count));  // CRC of type and data
+  const struct iovec pieces[3] = {
+      {head, sizeof head},
+      {const_cast<uint8_t*>(data), count},
+      {tail, sizeof tail},
+  };
+  output.WritePieces(pieces, 3);
+}
+
+void TChunkIHDR::FillHeader(int width, int height, int bitsPerPixel) {
+  header_ = PngHeader{};
+  header_.width = width;
+  header_.height = height < 0 ? -height : height;
+  if (bitsPerPixel >= 16) {
+    header_.colourType = 2;
+    header_.bitDepth = 8;
+  } else {
+    header_.colourType = 3;
+    header_.bitDepth = static_cast<uint8_t>(bitsPerPixel);
+  }
+}
+
+void TChunkIHDR::AllocImageBuffer() {
+  info_ = DibInfo{};
+  palette_.clear();
+  bits_ = PixelBuffer();
+  int bufferBits = 24;
+  hasColorTable_ = header_.colourType == 0 || header_.colourType == 3 || header_.colourType == 4;
+  if (hasColorTable_) {
+    // Depth 2 is held at 4 bits per pixel, 16 at 8.
+    bufferBits = header_.bitDepth == 1 ? 1 : header_.bitDepth <= 4 ? 4 : 8;
+  }
+  info_.width = header_.width;
+  info_.height = header_.height;
+  info_.planes = 1;
+  info_.bitCount = static_cast<uint16_t>(bufferBits);
+  rowBytes_ = TBitmap::DibRowBytes(header_.width, bufferBits);
+  if (hasColorTable_) {
+    // The entries themselves come with the pixels.
+    info_.colorsUsed = 1u << bufferBits;
+    palette_.assign(info_.colorsUsed, Rgb{});
+  }
+  bits_ = PixelBuffer(CheckedMul(rowBytes_, static_cast<size_t>(header_.height)));
+}
+
+bool TChunkIHDR::WriteTo(png::Output& output) const {
+  uint8_t data[13];
+  Put32BigEndian(data, static_cast<uint32_t>(header_.width));       // width
+  Put32BigEndian(data + 4, static_cast<uint32_t>(header_.height));  // height
+  data[8] = header_.bitDepth == 2 ? 4 : header_.bitDepth;           // the buffer holds 2 as 4
+  data[9] = header_.colourType;
+  data[10] = header_.compressionMethod;
+  data[11] = header_.filterMethod;
+  data[12] = Owner().Interlacing();
+  WriteFramed(output, Type(), data, sizeof data);
+  return true;
+}
+
+bool TChunkPLTE::WriteTo(png::Output& output) const {
+  const TChunkIHDR* header = Owner().Header();
+  if (header == nullptr) return false;
+  size_t count = entryCount_ > 0 ? static_cast<size_t>(entryCount_) : header->Info().colorsUsed;
+  count = std::min<size_t>(count, 256);
+  const auto& palette = header->DibPalette();
+  const auto& table = Owner().SampleTable();
+  uint8_t data[256 * 3];
+  for (size_t i = 0; i < count; ++i) {
+    const Rgb c = i < palette.size() ? palette[i] : Rgb{};
+    data[3 * i] = table[c.red];
+    data[3 * i + 1] = table[c.green];
+    data[3 * i + 2] = table[c.blue];
+  }
+  WriteFramed(output, Type(), data, 3 * count);
+  return true;
+}
+
+bool TChunkIDAT::WriteTo(png::Output& output) const {
+  const TPNGObject& png = Owner();
+  const TChunkIHDR* ihdr = png.Header();
+  if (ihdr == nullptr) return false;
+  const PngHeader& header = ihdr->Header();
+  const size_t width = static_cast<size_t>(header.width);
+  const size_t height = static_cast<size_t>(header.height);
+  const bool truecolour = header.colourType == 2;
+  if (!truecolour && header.colourType != 3) throw EPNGError("PNG colour type not written");
+
+  // Bytes of a row without its filter byte, and of one complete pixel (at least 1).
+  const size_t rowLength =
+      truecolour ? CheckedMul(width, 3) : (CheckedMul(width, ihdr->BufferBitsPerPixel()) + 7) / 8;
+  const size_t stride = truecolour ? 3 : 1;
+
+  png::RowFilterState filters(rowLength, stride, png.RowFilters());
+  png::IdatDeflater deflater(output, png.DeflateLevel(), static_cast<size_t>(png.IdatLimit()));
+  const bool subOnly = (png.RowFilters() & png::kAllFilters) == png::FilterBit(png::kFilterSub);
+  const uint8_t* table = png.SampleTable().data();
+  const bool mapped = !IsIdentity(png.SampleTable());
+  const size_t rowBytes = ihdr->DibRowBytes();
+  const uint8_t* bits = ihdr->DibBits();
+
+  // Top row first: the buffer's last row.
+  for (size_t y = 0; y < height; ++y) {
+    const uint8_t* src = bits + rowBytes * (height - 1 - y);
+    uint8_t type = png::kFilterSub;
+    if (subOnly) {
+      uint8_t* out = filters.MutableFilteredRow(png::kFilterSub);
+      if (!truecolour) {
+        SubFilterBytes(src, out, rowLength);
+      } else if (mapped) {
+        SubFilterBgrRow<true>(src, out, width, table);
+      } else {
+        SubFilterBgrRow<false>(src, out, width, table);
+      }
+    } else {
+      if (truecolour) {
+        ConvertBgrRow(src, filters.RowBuffer(), width, table);
+      } else {
+        std::memcpy(filters.RowBuffer(), src, rowLength);
+      }
+      type = filters.ChooseFilter();
+    }
+    deflater.DeflateBytes(filters.FramedRow(type), rowLength + 1);
+  }
+  deflater.FinishDeflate();
+  return true;
+}
+
+}  // namespace pruvo

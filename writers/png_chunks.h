@@ -1,0 +1,282 @@
+// The byte level of the PNG writer: the chunk classes and how each writes itself, the CRC that
+// closes every chunk, and the pieces that turn the image buffer into IDAT chunks (row filtering
+// and the deflate stream cut into chunks).
+#pragma once
+
+#include <sys/uio.h>
+#include <zlib.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "platform/bitmap.h"
+#include "platform/exceptions.h"
+#include "platform/pixel_buffer.h"
+
+namespace pruvo {
+
+class OutputFile;
+class TPNGObject;
+
+// A PNG write that cannot go on: the compressor refused to start or answered with an error, or
+// a setting asks for a layout the writer does not produce.
+class EPNGError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+namespace png {
+
+// PNG filter types, and the bit each has in a set of them (TPNGObject::RowFilters).
+enum FilterType : uint8_t {
+  kFilterNone = 0,
+  kFilterSub = 1,
+  kFilterUp = 2,
+  kFilterAverage = 3,
+  kFilterPaeth = 4
+};
+constexpr uint8_t FilterBit(FilterType type) {
+  return static_cast<uint8_t>(1u << type);
+}
+constexpr uint8_t kAllFilters = 0x1F;
+
+using ChunkType = std::array<uint8_t, 4>;
+
+// The chunk CRC, as the sample code of the PNG format computes it: a 256-entry table built on
+// first use, the register advanced one byte at a time. `crc` is the raw register (start with
+// 0xFFFFFFFF, complement at the end).
+uint32_t UpdateCrc(uint32_t crc, const uint8_t* bytes, size_t count);
+// The CRC of a chunk, over its type and then its data, by the table above.
+uint32_t TableChunkCrc(const ChunkType& type, const uint8_t* data, size_t count);
+// The same value by the compression library's faster CRC-32; this is what the writer uses.
+uint32_t ChunkCrc(const ChunkType& type, const uint8_t* data, size_t count);
+
+// Where the bytes of a PNG file go.
+class Output {
+ public:
+  virtual ~Output() = default;
+  // Writes the pieces in order, all of them, or raises.
+  virtual void WritePieces(const struct iovec* pieces, size_t count) = 0;
+  void Write(const void* data, size_t size);
+};
+
+// Collects the bytes in memory.
+class MemoryOutput : public Output {
+ public:
+  void WritePieces(const struct iovec* pieces, size_t count) override;
+  const std::vector<uint8_t>& Bytes() const { return bytes_; }
+
+ private:
+  std::vector<uint8_t> bytes_;
+};
+
+// Writes to an open file. The framing of a chunk comes in small pieces, so small writes are
+// gathered here, and a large piece leaves together with whatever was gathered in one system
+// call. Flush() must be called before the file is closed.
+class FileOutput : public Output {
+ public:
+  explicit FileOutput(OutputFile& file) : file_(file) {}
+  void WritePieces(const struct iovec* pieces, size_t count) override;
+  void Flush();
+
+ private:
+  static constexpr size_t kGatherBytes = 4096;
+  OutputFile& file_;
+  size_t used_ = 0;
+  std::array<uint8_t, kGatherBytes> gathered_;
+};
+
+// The filter state of one image-data write: RowBuffer is the current row in PNG layout, and
+// FilteredRows holds one row per filter type tried, entry 0 being the unfiltered row, which is
+// also the prior row of the next row. Every row buffer carries its filter type in a byte just
+// before its data, so a chosen row goes to the compressor in one piece.
+class RowFilterState {
+ public:
+  // `rowFilters` is a set of filter types (FilterBit); `pixelStride` is at least 1.
+  RowFilterState(size_t rowLength, size_t pixelStride, uint8_t rowFilters);
+
+  size_t RowLength() const { return rowLength_; }
+  uint8_t* RowBuffer() { return rowBuffer_.get() + 1; }
+
+  // Filters RowBuffer by every type in the set, makes it the prior row of the next call, and
+  // gives the type to write: a single type in the set is taken at once; otherwise the type
+  // whose row scores highest (repeated bytes), ties to the lower type, and None when every
+  // type scores 0.
+  uint8_t ChooseFilter();
+
+  // The row filtered by `type`, RowLength() bytes, after a ChooseFilter that computed it.
+  const uint8_t* FilteredRow(uint8_t type) const { return rows_[type].get() + 1; }
+  uint8_t* MutableFilteredRow(uint8_t type) { return rows_[type].get() + 1; }
+  // The same row led by its filter type byte: RowLength() + 1 bytes.
+  const uint8_t* FramedRow(uint8_t type) const { return rows_[type].get(); }
+
+  // The count of positions j (2 <= j < length) whose byte equals the byte one or two before it.
+  static size_t Score(const uint8_t* row, size_t length);
+
+ private:
+  size_t rowLength_;
+  size_t stride_;
+  uint8_t filters_;
+  std::unique_ptr<uint8_t[]> rowBuffer_;
+  std::array<std::unique_ptr<uint8_t[]>, 5> rows_;
+};
+
+// One zlib stream that leaves as IDAT chunks: every chunk but the last carries exactly
+// `idatLimit` bytes, the last between 1 and `idatLimit`. The stream is never flushed before
+// its end, so it is the same stream whatever the limit.
+class IdatDeflater {
+ public:
+  IdatDeflater(Output& output, int level, size_t idatLimit);
+  ~IdatDeflater();
+  IdatDeflater(const IdatDeflater&) = delete;
+  IdatDeflater& operator=(const IdatDeflater&) = delete;
+
+  void DeflateBytes(const uint8_t* bytes, size_t count);
+  void FinishDeflate();
+
+ private:
+  void EmitIdat(const uint8_t* bytes, size_t count);
+  void GiveWholeBuffer();
+
+  Output& output_;
+  size_t limit_;
+  std::unique_ptr<uint8_t[]> buffer_;
+  z_stream stream_{};
+  bool started_ = false;
+};
+
+// Memory that raises EOutOfMemory when it cannot be had.
+std::unique_ptr<uint8_t[]> AllocateBytes(size_t size);
+
+}  // namespace png
+
+// The base of the chunk family. A chunk knows its type, owns its data and writes itself.
+class TChunk {
+ public:
+  explicit TChunk(TPNGObject& owner) : TChunk(owner, "TChunk") {}
+  virtual ~TChunk() = default;
+  TChunk(const TChunk&) = delete;
+  TChunk& operator=(const TChunk&) = delete;
+
+  // The chunk type that a class name stands for: the four characters after "TChunk", taken
+  // only when exactly four follow; otherwise four zero bytes.
+  static png::ChunkType TypeName(std::string_view className);
+
+  // Called by the image object, in list order, to write the chunk. The base writes its own
+  // data framed. Gives true when the chunk was written.
+  virtual bool WriteTo(png::Output& output) const;
+
+  // Length (4 bytes, big-endian), type, data, CRC of type and data (4 bytes, big-endian), in
+  // one gathered write.
+  void WriteFramed(png::Output& output) const;
+  static void WriteFramed(png::Output& output, const png::ChunkType& type, const uint8_t* data,
+                          size_t count);
+
+  TPNGObject& Owner() const { return owner_; }
+  const png::ChunkType& Type() const { return type_; }
+  const uint8_t* Data() const { return data_.get(); }
+  uint32_t DataLength() const { return dataLength_; }
+  void SetData(const uint8_t* bytes, uint32_t count);
+
+ protected:
+  TChunk(TPNGObject& owner, std::string_view className)
+      : owner_(owner), type_(TypeName(className)) {}
+
+ private:
+  TPNGObject& owner_;
+  png::ChunkType type_;
+  std::unique_ptr<uint8_t[]> data_;
+  uint32_t dataLength_ = 0;
+};
+
+// The header record, in the order of the IHDR chunk's data.
+struct PngHeader {
+  int32_t width = 0;
+  int32_t height = 0;
+  uint8_t bitDepth = 0;
+  uint8_t colourType = 0;
+  uint8_t compressionMethod = 0;
+  uint8_t filterMethod = 0;
+  uint8_t interlaceMethod = 0;
+};
+
+// What describes the image buffer: the fields of a device-independent bitmap header that the
+// writer uses, and room for 256 colour table entries.
+struct DibInfo {
+  int32_t width = 0;
+  int32_t height = 0;  // positive: rows are stored bottom-up
+  uint16_t planes = 0;
+  uint16_t bitCount = 0;
+  uint32_t colorsUsed = 0;
+  std::array<RgbQuad, 256> colors{};
+};
+
+// The header chunk. It also owns the image buffer: the picture once, bottom row first, rows of
+// DibRowBytes() bytes, 24-bit blue, green, red pixels for colour type 2 or packed indices
+// (leftmost pixel in the high bits) for colour type 3.
+class TChunkIHDR : public TChunk {
+ public:
+  explicit TChunkIHDR(TPNGObject& owner) : TChunk(owner, "TChunkIHDR") {}
+
+  // The record's data with width and height big-endian and the owner's Interlacing last.
+  bool WriteTo(png::Output& output) const override;
+
+  const PngHeader& Header() const { return header_; }
+  // Width, the height's absolute value, and the colour type and bit depth that a bitmap of
+  // `bitsPerPixel` gives: 16 or more -> truecolour at 8 bits, fewer -> indexed at that depth.
+  void FillHeader(int width, int height, int bitsPerPixel);
+  // Sizes the image buffer for the header's colour type and bit depth. Its pixel bytes are left
+  // for the caller to fill, every one of them.
+  void AllocImageBuffer();
+
+  bool HasColorTable() const { return hasColorTable_; }
+  const DibInfo& Info() const { return info_; }
+  DibInfo& Info() { return info_; }
+  const std::vector<Rgb>& DibPalette() const { return palette_; }
+  void SetDibPalette(std::vector<Rgb> palette) { palette_ = std::move(palette); }
+  int BufferBitsPerPixel() const { return info_.bitCount; }
+  size_t DibRowBytes() const { return rowBytes_; }
+  uint8_t* DibBits() { return bits_.data(); }
+  const uint8_t* DibBits() const { return bits_.data(); }
+
+ private:
+  PngHeader header_;
+  DibInfo info_;
+  bool hasColorTable_ = false;
+  std::vector<Rgb> palette_;
+  size_t rowBytes_ = 0;
+  PixelBuffer bits_;
+};
+
+// The palette: its entries from the header chunk's palette, each sample through SampleTable.
+class TChunkPLTE : public TChunk {
+ public:
+  explicit TChunkPLTE(TPNGObject& owner) : TChunk(owner, "TChunkPLTE") {}
+  bool WriteTo(png::Output& output) const override;
+
+  // 0 stands for the count of used colours of the image buffer.
+  int32_t EntryCount() const { return entryCount_; }
+  void SetEntryCount(int32_t count) { entryCount_ = count; }
+
+ private:
+  int32_t entryCount_ = 0;
+};
+
+// The image data: writes the whole image buffer as one or more IDAT chunks; its own data
+// buffer plays no part.
+class TChunkIDAT : public TChunk {
+ public:
+  explicit TChunkIDAT(TPNGObject& owner) : TChunk(owner, "TChunkIDAT") {}
+  bool WriteTo(png::Output& output) const override;
+};
+
+class TChunkIEND : public TChunk {
+ public:
+  explicit TChunkIEND(TPNGObject& owner) : TChunk(owner, "TChunkIEND") {}
+};
+
+}  // namespace pruvo
