@@ -80,7 +80,7 @@ class TBitmap {
   // Colours and pixels: by the channel masks, or by the nearest palette entry.
   uint32_t PixelOf(Rgb colour) const;
   Rgb ColourOf(uint32_t pixel) const;
-  uint32_t WhitePixel() const { return white_; }
+  uint32_t WhiteValue() const { return white_; }
 
   // The device-independent conversion: the picture's rows at `bits` per pixel, bottom row
   // first. `bits` is the bitmap's own (16 is always written 5-5-5) or 16, 24 or 32 for a

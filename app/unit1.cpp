@@ -1,0 +1,421 @@
+#include "app/unit1.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include "app/failure_report.h"
+#include "app/program_icon.h"
+#include "app/widget_dump.h"
+#include "platform/files.h"
+#include "platform/intconv.h"
+#include "shot/datetime_texts.h"
+
+namespace pruvo {
+
+namespace {
+
+constexpr int kClientWidth = 191;
+constexpr int kClientHeight = 733;
+const char* const kHomePage = "https://pruvo.net/";
+
+std::string Utf8(const QString& text) { return text.toStdString(); }
+
+QFrame* Panel(QWidget* parent, const char* name, int x, int y, int w, int h) {
+  auto* panel = new QFrame(parent);
+  panel->setObjectName(name);
+  panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+  panel->setLineWidth(1);
+  panel->setGeometry(x, y, w, h);
+  return panel;
+}
+
+QLineEdit* Edit(QWidget* parent, const char* name, int x, int y, int w, int h, const QString& text = {}) {
+  auto* edit = new QLineEdit(text, parent);
+  edit->setObjectName(name);
+  edit->setGeometry(x, y, w, h);
+  return edit;
+}
+
+QLabel* Label(QWidget* parent, const char* name, const QString& caption, int x, int y, int w, int h) {
+  auto* label = new QLabel(caption, parent);
+  label->setObjectName(name);
+  label->setGeometry(x, y, w, h);
+  return label;
+}
+
+QCheckBox* Check(QWidget* parent, const char* name, const QString& caption, int x, int y, int w, int h) {
+  auto* box = new QCheckBox(caption, parent);
+  box->setObjectName(name);
+  box->setGeometry(x, y, w, h);
+  return box;
+}
+
+// A radio group: its items spread evenly over the height below the caption, in one column.
+QGroupBox* RadioGroup(QWidget* parent, const char* name, const QString& caption, int x, int y, int w,
+                      int h, const QStringList& items, QRadioButton** buttons) {
+  auto* group = new QGroupBox(caption, parent);
+  group->setObjectName(name);
+  group->setGeometry(x, y, w, h);
+  const int top = 14;
+  const int step = (h - top - 4) / static_cast<int>(items.size());
+  for (int i = 0; i < items.size(); ++i) {
+    buttons[i] = new QRadioButton(items[i], group);
+    buttons[i]->setObjectName(QString("%1_item%2").arg(name).arg(i));
+    buttons[i]->setGeometry(8, top + i * step + (step - 17) / 2, w - 12, 17);
+  }
+  buttons[0]->setChecked(true);
+  return group;
+}
+
+int CheckedIndex(QRadioButton* const* buttons, int count) {
+  for (int i = 0; i < count; ++i) {
+    if (buttons[i]->isChecked()) return i;
+  }
+  return -1;
+}
+
+}  // namespace
+
+// The dot colour swatch: a rectangle filled with its brush and outlined with a black pen.
+class Swatch : public QWidget {
+ public:
+  explicit Swatch(QWidget* parent) : QWidget(parent) {}
+  QColor brush = Qt::yellow;
+  std::function<void()> onMouseUp;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setPen(QPen(Qt::black, 1));
+    painter.setBrush(brush);
+    painter.drawRect(0, 0, width() - 1, height() - 1);
+  }
+  void mouseReleaseEvent(QMouseEvent*) override {
+    if (onMouseUp) onMouseUp();
+  }
+};
+
+TForm1::TForm1(Display& display, std::string shotFolder, std::string title)
+    : QWidget(nullptr, Qt::Window | Qt::WindowStaysOnTopHint),
+      display_(display),
+      title_(std::move(title)),
+      command_(*this, display, std::move(shotFolder)) {
+  setObjectName("Form1");
+  setWindowTitle("Pruvo - ScreenShot");
+  BuildControls();
+  FormCreate();
+}
+
+TForm1::~TForm1() {
+  // FormDestroy: the icon goes with the window.
+  if (trayIcon_) trayIcon_->hide();
+}
+
+void TForm1::BuildControls() {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+
+  auto* menu = new QMenuBar(this);
+  menu->setObjectName("MainMenu1");
+  QMenu* help = menu->addMenu("Help");
+  help->setObjectName("V1");
+  QAction* about = help->addAction("About");
+  about->setObjectName("About1");
+  QAction* author = help->addAction("Author");
+  author->setObjectName("Author1");
+  connect(about, &QAction::triggered, this, [this] { RunGuarded(this, [this] { About1Click(); }); });
+  connect(author, &QAction::triggered, this, [this] { RunGuarded(this, [this] { Author1Click(); }); });
+  layout->setMenuBar(menu);
+
+  auto* client = new QWidget(this);
+  client->setObjectName("client");
+  client->setFixedSize(kClientWidth, kClientHeight);
+  layout->addWidget(client);
+
+  btn_screenshot = new QPushButton("Take ScreenShot - [Print Screen]", client);
+  btn_screenshot->setObjectName("btn_screenshot");
+  btn_screenshot->setGeometry(8, 8, 177, 25);
+  connect(btn_screenshot, &QPushButton::clicked, this,
+          [this] { RunGuarded(this, [this] { btn_screenshotClick(); }); });
+
+  QFrame* panel6 = Panel(client, "Panel6", 8, 39, 177, 107);
+  Label(panel6, "edt_name1Label", "File Name", 10, 6, 46, 13);
+  edt_name1 = Edit(panel6, "edt_name1", 10, 22, 160, 21);
+  edt_namedatetimenumber = Edit(panel6, "edt_namedatetimenumber", 10, 49, 160, 21);
+  edt_namedatetimenumber->setReadOnly(true);
+  edt_name2 = Edit(panel6, "edt_name2", 10, 76, 160, 21);
+
+  QFrame* panel5 = Panel(client, "Panel5", 8, 152, 177, 84);
+  rdo_filetype = RadioGroup(panel5, "rdo_filetype", "File Type", 10, 8, 63, 65,
+                            {".Bmp", ".Jpg", ".Png"}, fileTypes_);
+  Label(panel5, "edt_jpgqualityLabel", "JPG Quality", 93, 28, 55, 13);
+  edt_jpgquality = Edit(panel5, "edt_jpgquality", 93, 44, 59, 21, "50");
+
+  QFrame* panel7 = Panel(client, "Panel7", 8, 242, 175, 95);
+  rdo_window = RadioGroup(panel7, "rdo_window", "Desktop or Active Window", 10, 8, 159, 57,
+                          {"Desktop", "Active Window [Border]", "Active Window [No Border]"}, sources_);
+  cb_taskbar = Check(panel7, "cb_taskbar", "Remove Task Bar", 10, 71, 111, 17);
+
+  QFrame* panel3 = Panel(client, "Panel3", 8, 343, 177, 138);
+  cb_includecursor = Check(panel3, "cb_includecursor", "Include Cursor Position", 10, 9, 129, 17);
+  rdo_cursor = RadioGroup(panel3, "rdo_cursor", "Marker", 10, 32, 63, 97, {"Cursor", "Dot"}, markers_);
+  Label(panel3, "Label3", "Icon:", 79, 59, 25, 13);
+  img_cursoricon = Label(panel3, "img_cursoricon", {}, 137, 50, 33, 35);
+  img_cursoricon->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  QLabel* label4 = Label(panel3, "Label4", "Dot Colour: (Click to Change)", 79, 88, 58, 39);
+  label4->setWordWrap(true);
+  label4->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  shp_colour = new Swatch(panel3);
+  shp_colour->setObjectName("shp_colour");
+  shp_colour->setGeometry(137, 91, 33, 30);
+  shp_colour->onMouseUp = [this] { RunGuarded(this, [this] { shp_colourMouseUp(); }); };
+
+  QFrame* panel2 = Panel(client, "Panel2", 8, 487, 177, 67);
+  cb_includedate = Check(panel2, "cb_includedate", "Include Date", 10, 9, 81, 17);
+  Label(panel2, "Label2", "Position:", 10, 35, 41, 13);
+  edt_datepositionx = Edit(panel2, "edt_datepositionx", 57, 32, 38, 21);
+  edt_datepositiony = Edit(panel2, "edt_datepositiony", 101, 32, 38, 21);
+
+  QFrame* panel1 = Panel(client, "Panel1", 8, 560, 177, 73);
+  cb_includetime = Check(panel1, "cb_includetime", "Include Time", 10, 12, 81, 17);
+  Label(panel1, "Label1", "Position:", 10, 37, 41, 13);
+  edt_timepositionx = Edit(panel1, "edt_timepositionx", 57, 34, 38, 21);
+  edt_timepositiony = Edit(panel1, "edt_timepositiony", 101, 34, 38, 21);
+
+  QFrame* panel4 = Panel(client, "Panel4", 8, 639, 177, 87);
+  cb_includecustomtext = Check(panel4, "cb_includecustomtext", "Include Custom Text", 10, 9, 129, 17);
+  Label(panel4, "edt_customtextLabel", "Text:", 9, 36, 26, 13);
+  edt_customtext = Edit(panel4, "edt_customtext", 38, 32, 132, 21);
+  Label(panel4, "Label5", "Position:", 10, 63, 41, 13);
+  edt_customtextpositionx = Edit(panel4, "edt_customtextpositionx", 57, 60, 38, 21);
+  edt_customtextpositiony = Edit(panel4, "edt_customtextpositiony", 101, 60, 38, 21);
+
+  for (QLineEdit* edit : {edt_jpgquality, edt_name1, edt_name2}) edit->installEventFilter(this);
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+    // The clamp runs when the focus moves to another control of this window, not when the
+    // window loses activation.
+    if (old == edt_jpgquality && now != nullptr && now->window() == this) {
+      RunGuarded(this, [this] { edt_jpgqualityExit(); });
+    }
+  });
+
+  ColorDialog = new QColorDialog(this);
+  ColorDialog->setObjectName("ColorDialog");
+  ColorDialog->setOption(QColorDialog::DontUseNativeDialog);
+
+  TimerIcon = new QTimer(this);
+  TimerIcon->setObjectName("TimerIcon");
+  TimerIcon->setInterval(100);
+  connect(TimerIcon, &QTimer::timeout, this, [this] { RunGuarded(this, [this] { TimerIconTimer(); }); });
+  TimerStartScreenShot = new QTimer(this);
+  TimerStartScreenShot->setObjectName("TimerStartScreenShot");
+  TimerStartScreenShot->setTimerType(Qt::PreciseTimer);
+  TimerStartScreenShot->setInterval(1);
+  connect(TimerStartScreenShot, &QTimer::timeout, this,
+          [this] { RunGuarded(this, [this] { TimerStartScreenShotTimer(); }); });
+
+  SetTabOrder();
+}
+
+void TForm1::SetTabOrder() {
+  // Siblings in their tab order, parents before their children.
+  QWidget* const order[] = {
+      btn_screenshot,
+      cb_includedate, edt_datepositionx, edt_datepositiony,
+      cb_includetime, edt_timepositionx, edt_timepositiony,
+      cb_includecursor, markers_[0], markers_[1],
+      cb_includecustomtext, edt_customtext, edt_customtextpositionx, edt_customtextpositiony,
+      fileTypes_[0], fileTypes_[1], fileTypes_[2], edt_jpgquality,
+      edt_name2, edt_namedatetimenumber, edt_name1,
+      sources_[0], sources_[1], sources_[2], cb_taskbar,
+  };
+  for (size_t i = 1; i < std::size(order); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
+void TForm1::FormCreate() {
+  const Size screen = display_.ScreenSize();
+  PlaceTopRight();
+
+  trayIcon_ = new QSystemTrayIcon(ProgramIcon(), this);
+  trayIcon_->setObjectName("TrayIcon");
+  trayIcon_->setToolTip(QString::fromStdString(CutUtf8(title_, 127)));
+  connect(trayIcon_, &QSystemTrayIcon::activated, this,
+          [this](QSystemTrayIcon::ActivationReason reason) {
+            RunGuarded(this, [this, reason] { TrayIconActivated(reason); });
+          });
+  trayIcon_->show();
+  setWindowIcon(ProgramIcon());
+
+  // Only the last folder is made; when it exists or cannot be made, the shot reports it.
+  QDir().mkdir(QString::fromStdString(command_.ShotFolder()));
+
+  LoadDateTimeTexts();
+
+  edt_datepositionx->setText(QString::number(screen.width - 80));
+  edt_datepositiony->setText(QString::number(screen.height - 20));
+  edt_timepositionx->setText(QString::number(screen.width - 80));
+  edt_timepositiony->setText(QString::number(screen.height - 40));
+  edt_customtext->setText("ScreenShot");
+  edt_customtextpositionx->setText(QString::number(screen.width - 300));
+  edt_customtextpositiony->setText("10");
+
+  TimerIconTimer();
+  InstallWidgetDump(this, trayIcon_);
+  TimerIcon->start();
+  TimerStartScreenShot->start();
+}
+
+void TForm1::PlaceTopRight() {
+  // The frame's right edge on the screen's right edge, its top at the top.
+  const Size screen = display_.ScreenSize();
+  const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+  const int outerWidth = width() + frame.left() + frame.right();
+  const QPoint client(screen.width - outerWidth + frame.left(), frame.top());
+  if (windowHandle()) {
+    windowHandle()->setPosition(client);
+  } else {
+    move(client);
+  }
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!placed_) {
+    // The frame's width is known only once the window manager has framed the window.
+    placed_ = true;
+    for (const int delay : {50, 250}) QTimer::singleShot(delay, this, [this] { PlaceTopRight(); });
+  }
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
+  const QString text = static_cast<QKeyEvent*>(event)->text();
+  if (text.isEmpty()) return false;  // not a character: arrows, Delete and the like
+  const QChar c = text.at(0);
+  if (watched == edt_jpgquality) {
+    // edt_jpgqualityKeyPress: digits, backspace, tab and return only.
+    const bool pass = (c >= '0' && c <= '9') || c == QChar(8) || c == QChar(9) || c == QChar(13);
+    return !pass;
+  }
+  if (watched == edt_name1 || watched == edt_name2) {
+    // edt_name1KeyPress / edt_name2KeyPress: characters a file name cannot hold.
+    return QString("\\/:*?\"<>|").contains(c);
+  }
+  return false;
+}
+
+void TForm1::btn_screenshotClick() { command_.btn_screenshotClick(); }
+
+void TForm1::edt_jpgqualityExit() {
+  const QString text = edt_jpgquality->text();
+  if (text.isEmpty()) {
+    edt_jpgquality->setText("100");
+    return;
+  }
+  if (StrToInt(Utf8(text)) > 100) edt_jpgquality->setText("100");
+}
+
+void TForm1::shp_colourMouseUp() {
+  // The dialog opens on its own colour, which only a confirmed choice changes.
+  ColorDialog->setCurrentColor(dialogColour_);
+  if (ColorDialog->exec() == QDialog::Accepted) dialogColour_ = ColorDialog->selectedColor();
+  shp_colour->brush = dialogColour_;
+  shp_colour->update();
+}
+
+void TForm1::TimerIconTimer() {
+  const std::string time = TimeText();
+  const std::string date = DateText();
+  const QString middle =
+      QString::fromStdString(time + " " + date + " " + std::to_string(command_.ShotCount()));
+  if (edt_namedatetimenumber->text() != middle) edt_namedatetimenumber->setText(middle);
+  command_.NoteLiveStatusRefreshed();
+  UpdateCursorPreview();
+}
+
+void TForm1::UpdateCursorPreview() {
+  const auto cursor = display_.Cursor();
+  if (!cursor) return;  // the preview keeps its last image
+  if (cursor->width == 0 || cursor->height == 0) {
+    img_cursoricon->clear();
+    return;
+  }
+  QImage image(cursor->width, cursor->height, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < cursor->height; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(image.scanLine(y));
+    for (int x = 0; x < cursor->width; ++x) row[x] = cursor->argb[size_t(y) * cursor->width + x];
+  }
+  img_cursoricon->setPixmap(QPixmap::fromImage(image));
+}
+
+void TForm1::TimerStartScreenShotTimer() {
+  if (display_.PrintScreenKeyState() != 0x8001) return;
+  if (btn_screenshot->isEnabled()) btn_screenshot->click();
+}
+
+void TForm1::TrayIconActivated(int reason) {
+  if (reason != QSystemTrayIcon::Trigger) return;
+  if (isVisible()) {
+    hide();
+  } else {
+    show();
+    raise();
+    activateWindow();
+  }
+}
+
+void TForm1::About1Click() { QDesktopServices::openUrl(QUrl(kHomePage)); }
+
+void TForm1::Author1Click() {
+  QMessageBox box(QMessageBox::Information, "Information",
+                  "Pruvo ScreenShot, by the Pruvo developers, made for pruvo.net.\r\r\r2026",
+                  QMessageBox::Ok, this);
+  box.exec();
+}
+
+int TForm1::CaptureSource() const { return CheckedIndex(sources_, 3); }
+bool TForm1::RemoveTaskBar() const { return cb_taskbar->isChecked(); }
+int TForm1::FileType() const { return CheckedIndex(fileTypes_, 3); }
+std::string TForm1::JpegQuality() const { return Utf8(edt_jpgquality->text()); }
+std::string TForm1::NamePrefix() const { return Utf8(edt_name1->text()); }
+std::string TForm1::NameMiddle() const { return Utf8(edt_namedatetimenumber->text()); }
+std::string TForm1::NameSuffix() const { return Utf8(edt_name2->text()); }
+bool TForm1::IncludeCursor() const { return cb_includecursor->isChecked(); }
+int TForm1::Marker() const { return CheckedIndex(markers_, 2); }
+Rgb TForm1::DotColour() const {
+  const QColor c = shp_colour->brush;
+  return {static_cast<uint8_t>(c.red()), static_cast<uint8_t>(c.green()), static_cast<uint8_t>(c.blue())};
+}
+bool TForm1::IncludeTime() const { return cb_includetime->isChecked(); }
+std::string TForm1::TimeX() const { return Utf8(edt_timepositionx->text()); }
+std::string TForm1::TimeY() const { return Utf8(edt_timepositiony->text()); }
+bool TForm1::IncludeDate() const { return cb_includedate->isChecked(); }
+std::string TForm1::DateX() const { return Utf8(edt_datepositionx->text()); }
+std::string TForm1::DateY() const { return Utf8(edt_datepositiony->text()); }
+bool TForm1::IncludeCustomText() const { return cb_includecustomtext->isChecked(); }
+std::string TForm1::CustomText() const { return Utf8(edt_customtext->text()); }
+std::string TForm1::CustomX() const { return Utf8(edt_customtextpositionx->text()); }
+std::string TForm1::CustomY() const { return Utf8(edt_customtextpositiony->text()); }
+void TForm1::SetShotButtonEnabled(bool enabled) { btn_screenshot->setEnabled(enabled); }
+void TForm1::RefreshLiveStatus() { TimerIconTimer(); }
+
+}  // namespace pruvo

@@ -1,0 +1,118 @@
+// TForm1: the program's one window. Its controls hold every shot setting; the shot reads them
+// through the ShotControls view at the moment each step needs them.
+#pragma once
+
+#include <QColor>
+#include <QColorDialog>
+#include <QWidget>
+#include <memory>
+
+#include "platform/display.h"
+#include "shot/shot_command.h"
+#include "shot/shot_controls.h"
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTimer;
+class QSystemTrayIcon;
+
+namespace pruvo {
+
+class Swatch;
+
+class TForm1 : public QWidget, public ShotControls {
+  Q_OBJECT
+
+ public:
+  TForm1(Display& display, std::string shotFolder, std::string title);
+  ~TForm1() override;
+
+  // ShotControls
+  int CaptureSource() const override;
+  bool RemoveTaskBar() const override;
+  int FileType() const override;
+  std::string JpegQuality() const override;
+  std::string NamePrefix() const override;
+  std::string NameMiddle() const override;
+  std::string NameSuffix() const override;
+  bool IncludeCursor() const override;
+  int Marker() const override;
+  Rgb DotColour() const override;
+  bool IncludeTime() const override;
+  std::string TimeX() const override;
+  std::string TimeY() const override;
+  bool IncludeDate() const override;
+  std::string DateX() const override;
+  std::string DateY() const override;
+  bool IncludeCustomText() const override;
+  std::string CustomText() const override;
+  std::string CustomX() const override;
+  std::string CustomY() const override;
+  void SetShotButtonEnabled(bool enabled) override;
+  void RefreshLiveStatus() override;
+
+  ShotCommand& Command() { return command_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void FormCreate();
+  void BuildControls();
+  void SetTabOrder();
+  void PlaceTopRight();
+
+  void btn_screenshotClick();
+  void edt_jpgqualityExit();
+  void shp_colourMouseUp();
+  void TimerIconTimer();
+  void UpdateCursorPreview();
+  void TimerStartScreenShotTimer();
+  void About1Click();
+  void Author1Click();
+  void TrayIconActivated(int reason);
+
+  Display& display_;
+  std::string title_;
+  ShotCommand command_;
+
+  QPushButton* btn_screenshot = nullptr;
+  QLineEdit* edt_name1 = nullptr;
+  QLineEdit* edt_namedatetimenumber = nullptr;
+  QLineEdit* edt_name2 = nullptr;
+  QGroupBox* rdo_filetype = nullptr;
+  QRadioButton* fileTypes_[3] = {};
+  QLineEdit* edt_jpgquality = nullptr;
+  QGroupBox* rdo_window = nullptr;
+  QRadioButton* sources_[3] = {};
+  QCheckBox* cb_taskbar = nullptr;
+  QCheckBox* cb_includecursor = nullptr;
+  QGroupBox* rdo_cursor = nullptr;
+  QRadioButton* markers_[2] = {};
+  QLabel* img_cursoricon = nullptr;
+  Swatch* shp_colour = nullptr;
+  QCheckBox* cb_includedate = nullptr;
+  QLineEdit* edt_datepositionx = nullptr;
+  QLineEdit* edt_datepositiony = nullptr;
+  QCheckBox* cb_includetime = nullptr;
+  QLineEdit* edt_timepositionx = nullptr;
+  QLineEdit* edt_timepositiony = nullptr;
+  QCheckBox* cb_includecustomtext = nullptr;
+  QLineEdit* edt_customtext = nullptr;
+  QLineEdit* edt_customtextpositionx = nullptr;
+  QLineEdit* edt_customtextpositiony = nullptr;
+
+  QTimer* TimerIcon = nullptr;
+  QTimer* TimerStartScreenShot = nullptr;
+  QColorDialog* ColorDialog = nullptr;
+  QColor dialogColour_ = Qt::black;
+  QSystemTrayIcon* trayIcon_ = nullptr;
+  bool placed_ = false;
+};
+
+}  // namespace pruvo

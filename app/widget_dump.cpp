@@ -1,0 +1,98 @@
+#include "app/widget_dump.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QGroupBox>
+#include <QSaveFile>
+#include <QSocketNotifier>
+#include <QSystemTrayIcon>
+#include <QTextStream>
+#include <csignal>
+
+namespace pruvo {
+
+namespace {
+
+int g_signalPipe[2] = {-1, -1};
+
+void OnSignal(int) {
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &byte, 1);
+}
+
+QString Escape(QString text) { return text.replace('\\', "\\\\").replace('\n', "\\n").replace('\r', "\\r"); }
+
+QString TextOf(QWidget* w) {
+  if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->text();
+  if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
+  if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
+  if (auto* g = qobject_cast<QGroupBox*>(w)) return g->title();
+  return {};
+}
+
+void Write(const QString& path, QWidget* window, QSystemTrayIcon* tray) {
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return;
+  QTextStream out(&file);
+  const QRect frame = window->frameGeometry();
+  out << "window " << window->winId() << ' ' << int(window->isVisible()) << ' ' << frame.x() << ' '
+      << frame.y() << ' ' << frame.width() << ' ' << frame.height() << ' ' << window->width() << ' '
+      << window->height() << '\n';
+  const QRect icon = tray->geometry();
+  out << "tray " << icon.x() << ' ' << icon.y() << ' ' << icon.width() << ' ' << icon.height() << ' '
+      << int(tray->isVisible()) << ' ' << int(QSystemTrayIcon::isSystemTrayAvailable()) << ' '
+      << Escape(tray->toolTip()) << '\n';
+  for (QWidget* w : window->findChildren<QWidget*>()) {
+    if (w->objectName().isEmpty()) continue;
+    const QPoint global = w->mapToGlobal(QPoint(0, 0));
+    out << "widget " << w->objectName() << ' ' << w->metaObject()->className() << ' ' << w->x() << ' '
+        << w->y() << ' ' << w->width() << ' ' << w->height() << ' ' << global.x() << ' ' << global.y()
+        << ' ' << int(w->isVisible()) << ' ' << int(w->isEnabled()) << ' '
+        << int(qobject_cast<QAbstractButton*>(w) && qobject_cast<QAbstractButton*>(w)->isChecked()) << ' '
+        << Escape(TextOf(w)) << '\n';
+  }
+  // The focus chain from the first control, as Tab walks it.
+  out << "tab";
+  if (QWidget* first = window->findChild<QWidget*>("btn_screenshot")) {
+    QWidget* w = first;
+    do {
+      if (w->focusPolicy() & Qt::TabFocus && !w->objectName().isEmpty()) out << ' ' << w->objectName();
+      w = w->nextInFocusChain();
+    } while (w && w != first);
+  }
+  out << '\n';
+  if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+    out << "dialog " << box->winId() << ' ' << Escape(box->windowTitle()) << '\t' << Escape(box->text()) << '\n';
+  } else if (QWidget* modal = QApplication::activeModalWidget()) {
+    out << "dialog " << modal->winId() << ' ' << Escape(modal->windowTitle()) << '\t' << '\n';
+  }
+  out.flush();
+  file.commit();
+}
+
+}  // namespace
+
+void InstallWidgetDump(QWidget* window, QSystemTrayIcon* trayIcon) {
+  const QString path = qEnvironmentVariable("PRUVO_WIDGET_DUMP");
+  if (path.isEmpty()) return;
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0) return;
+  auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, window);
+  QObject::connect(notifier, &QSocketNotifier::activated, window, [=] {
+    char buffer[64];
+    [[maybe_unused]] const ssize_t n = ::read(g_signalPipe[0], buffer, sizeof buffer);
+    Write(path, window, trayIcon);
+  });
+  struct sigaction action = {};
+  action.sa_handler = OnSignal;
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGUSR1, &action, nullptr);
+}
+
+}  // namespace pruvo

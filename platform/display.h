@@ -1,0 +1,77 @@
+// The display: screen metrics, windows, the task bar, pixels, the cursor and the key state.
+// Implemented over X11 in x11_display.cpp; nothing outside platform/ sees an X11 header.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/bitmap.h"
+
+namespace pruvo {
+
+struct Rect {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  int Width() const { return right - left; }
+  int Height() const { return bottom - top; }
+  friend bool operator==(const Rect&, const Rect&) = default;
+};
+
+struct Size {
+  int width = 0, height = 0;
+};
+
+// The mouse cursor as the server shows it: position, hotspot and premultiplied ARGB image.
+struct CursorImage {
+  int x = 0, y = 0;
+  int xhot = 0, yhot = 0;
+  int width = 0, height = 0;
+  std::vector<uint32_t> argb;  // width * height, rows top-down
+  // X11 has no "hidden" flag: a wholly transparent image counts as hidden.
+  bool Hidden() const;
+};
+
+using WindowId = unsigned long;
+
+class Display {
+ public:
+  // Connects to the display named by $DISPLAY; raises Exception when there is none.
+  static std::unique_ptr<Display> Open();
+  virtual ~Display() = default;
+
+  // The primary monitor's size (the root window's when no primary output is named).
+  virtual Size ScreenSize() = 0;
+  // The root window: every monitor at its true place.
+  virtual Rect DesktopRect() = 0;
+
+  // An empty bitmap in the display's own format, with the colormap as palette on a palette
+  // display.
+  virtual TBitmap NewBitmap() = 0;
+  virtual int BitsPerPixel() = 0;
+
+  // The active window (_NET_ACTIVE_WINDOW), if any.
+  virtual std::optional<WindowId> ForegroundWindow() = 0;
+  // A window's rectangle in root coordinates, with its frame or only its own (client) area.
+  virtual std::optional<Rect> WindowRect(WindowId window, bool withFrame) = 0;
+  // The task bar: the largest viewable dock window, in root coordinates.
+  virtual std::optional<Rect> TaskBarRect() = 0;
+
+  // Copies the root window's pixels of `source` (root coordinates) into `bitmap` with the
+  // source's top-left corner at (destX, destY). Whatever lies outside the root window or the
+  // bitmap is not touched.
+  virtual void ReadPixels(const Rect& source, TBitmap& bitmap, int destX, int destY) = 0;
+
+  virtual std::optional<CursorImage> Cursor() = 0;
+
+  // The asynchronous state of the Print Screen key: bit 15 while it is down, bit 0 when it was
+  // pressed since the previous query (which this query clears).
+  virtual uint16_t PrintScreenKeyState() = 0;
+
+  // Makes the first shot as fast as the later ones: sets up the pixel transfer and touches its
+  // memory once.
+  virtual void PrepareCapture() = 0;
+};
+
+}  // namespace pruvo

@@ -1,0 +1,66 @@
+#include "shot/shot_command.h"
+
+#include <cerrno>
+#include <memory>
+
+#include "platform/exceptions.h"
+#include "platform/intconv.h"
+#include "shot/capture.h"
+#include "writers/bmp_writer.h"
+
+namespace pruvo {
+
+namespace {
+
+// Enables the shot button again however the shot ends.
+class ButtonReenabler {
+ public:
+  explicit ButtonReenabler(ShotControls& controls) : controls_(controls) {}
+  ~ButtonReenabler() { controls_.SetShotButtonEnabled(true); }
+  ButtonReenabler(const ButtonReenabler&) = delete;
+  ButtonReenabler& operator=(const ButtonReenabler&) = delete;
+
+ private:
+  ShotControls& controls_;
+};
+
+}  // namespace
+
+ShotCommand::ShotCommand(ShotControls& controls, Display& display, std::string shotFolder)
+    : controls_(controls), display_(display), shotFolder_(std::move(shotFolder)) {}
+
+std::string ShotCommand::OutputPath() const {
+  const std::string prefix = controls_.NamePrefix();
+  const std::string middle = controls_.NameMiddle();
+  const std::string suffix = controls_.NameSuffix();
+  const std::string path = shotFolder_ + prefix + " " + middle + " " + suffix;
+  // A pasted "/" would lead the file out of the shot folder: such a name cannot be created.
+  for (const std::string* piece : {&prefix, &middle, &suffix}) {
+    if (piece->find_first_of(std::string("/\0", 2)) != std::string::npos) throw EFCreateError(path, EINVAL);
+  }
+  return path;
+}
+
+void ShotCommand::btn_screenshotClick() {
+  controls_.SetShotButtonEnabled(false);
+  ButtonReenabler reenable(controls_);
+  // Two shots with no refresh between them would share a name, and the second would replace
+  // the first: give this one the name middle of its own count.
+  if (!refreshedSinceShot_) controls_.RefreshLiveStatus();
+  refreshedSinceShot_ = false;
+  shotCount_ = static_cast<int32_t>(static_cast<uint32_t>(shotCount_) + 1u);
+
+  auto ShotBitmap = std::make_unique<TBitmap>(display_.NewBitmap());
+  CaptureScreen(*ShotBitmap, controls_, display_);
+
+  const std::string path = OutputPath();
+  switch (controls_.FileType()) {
+    case 0:
+    default:
+      WriteBmpFile(*ShotBitmap, path + ".bmp");
+      ShotBitmap.reset();
+      break;
+  }
+}
+
+}  // namespace pruvo

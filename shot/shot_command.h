@@ -1,0 +1,37 @@
+// The shot command: one numbered image file in the shot folder from what the screen shows.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/display.h"
+#include "shot/shot_controls.h"
+
+namespace pruvo {
+
+class ShotCommand {
+ public:
+  ShotCommand(ShotControls& controls, Display& display, std::string shotFolder);
+
+  // The click handler of the shot button. Raises the failure of the step that failed, after
+  // enabling the button again and releasing the shot's objects; the count stays raised.
+  void btn_screenshotClick();
+
+  // Shots begun since start.
+  int32_t ShotCount() const { return shotCount_; }
+  // Called by the live-status refresh each time it rewrites the name middle.
+  void NoteLiveStatusRefreshed() { refreshedSinceShot_ = true; }
+
+  const std::string& ShotFolder() const { return shotFolder_; }
+
+ private:
+  std::string OutputPath() const;
+
+  ShotControls& controls_;
+  Display& display_;
+  std::string shotFolder_;
+  int32_t shotCount_ = 0;
+  bool refreshedSinceShot_ = true;
+};
+
+}  // namespace pruvo

@@ -1,0 +1,455 @@
+#include "tests/desktop/harness.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace pruvo::test {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+void Sleep(std::chrono::milliseconds d) { std::this_thread::sleep_for(d); }
+
+template <typename Predicate>
+bool Poll(Predicate done, std::chrono::milliseconds timeout, std::chrono::milliseconds step = 20ms) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  while (true) {
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() > end) return false;
+    Sleep(step);
+  }
+}
+
+std::string ShellQuote(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+bool DisplayAnswers(const std::string& name) {
+  ::Display* dpy = XOpenDisplay(name.c_str());
+  if (!dpy) return false;
+  XCloseDisplay(dpy);
+  return true;
+}
+
+std::string Unescape(const std::string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\\' && i + 1 < s.size()) {
+      const char c = s[++i];
+      out += c == 'n' ? '\n' : c == 'r' ? '\r' : c;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+Child::Child(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
+             const std::string& logPath, const std::string& workDir) {
+  std::vector<std::string> environment;
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    const std::string key = entry.substr(0, entry.find('='));
+    if (!env.count(key)) environment.push_back(entry);
+  }
+  for (const auto& [k, v] : env) environment.push_back(k + "=" + v);
+  std::vector<char*> args, envp;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  for (const auto& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+
+  const pid_t parent = getpid();
+  pid_ = fork();
+  if (pid_ == 0) {
+    setpgid(0, 0);
+    // Dies with the test, however the test ends.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(127);
+    const int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    if (log >= 0) {
+      dup2(log, 1);
+      dup2(log, 2);
+      close(log);
+    }
+    const int null = open("/dev/null", O_RDONLY);
+    if (null >= 0) dup2(null, 0);
+    if (!workDir.empty() && chdir(workDir.c_str()) != 0) _exit(127);
+    execvpe(args[0], args.data(), envp.data());
+    _exit(127);
+  }
+  if (pid_ > 0) setpgid(pid_, pid_);
+}
+
+Child& Child::operator=(Child&& other) noexcept {
+  if (this != &other) {
+    Stop();
+    pid_ = other.pid_;
+    other.pid_ = -1;
+  }
+  return *this;
+}
+
+bool Child::Running() {
+  if (pid_ <= 0) return false;
+  int status = 0;
+  const pid_t r = waitpid(pid_, &status, WNOHANG);
+  if (r == pid_) {
+    pid_ = -1;
+    return false;
+  }
+  return true;
+}
+
+std::optional<int> Child::Wait(std::chrono::milliseconds timeout) {
+  if (pid_ <= 0) return std::nullopt;
+  std::optional<int> result;
+  Poll([&] {
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      result = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      pid_ = -1;
+      return true;
+    }
+    return false;
+  }, timeout);
+  return result;
+}
+
+void Child::Stop() {
+  if (pid_ <= 0) return;
+  kill(-pid_, SIGTERM);
+  kill(pid_, SIGTERM);
+  if (!Wait(2s)) {
+    kill(-pid_, SIGKILL);
+    kill(pid_, SIGKILL);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+  }
+  pid_ = -1;
+}
+
+VirtualDesktop::VirtualDesktop(const DesktopOptions& options) : options_(options) {
+  char folderTemplate[] = "/tmp/pruvo-desktop-XXXXXX";
+  folder_ = mkdtemp(folderTemplate);
+  // A free display: no socket and no lock file; a lost race shows as an early exit.
+  for (int n = 90 + getpid() % 300; n < 1000; ++n) {
+    if (fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) ||
+        fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) {
+      continue;
+    }
+    display_ = ":" + std::to_string(n);
+    const std::string screen = std::to_string(options.width) + "x" + std::to_string(options.height) +
+                               "x" + std::to_string(options.depth);
+    xvfb_ = Child({"Xvfb", display_, "-screen", "0", screen, "-nolisten", "tcp", "-ac", "-noreset"}, {},
+                  (folder_ / "xvfb.log").string());
+    if (Poll([&] { return !xvfb_.Running() || DisplayAnswers(display_); }, 10s) && xvfb_.Running()) break;
+    xvfb_.Stop();
+    display_.clear();
+  }
+  if (display_.empty()) throw std::runtime_error("no X server could be started");
+  if (options.windowManager) {
+    windowManager_ = Child({"openbox", "--sm-disable"}, Environment(), (folder_ / "openbox.log").string());
+    // The manager is ready once it announces itself on the root window.
+    WaitFor("xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'", 10s);
+  }
+  if (options.panel) StartPanel();
+}
+
+VirtualDesktop::~VirtualDesktop() {
+  panel_.Stop();
+  windowManager_.Stop();
+  xvfb_.Stop();
+  std::error_code ignored;
+  if (!::testing::Test::HasFailure()) fs::remove_all(folder_, ignored);
+}
+
+void VirtualDesktop::StartPanel() {
+  panel_ = Child({"trayer", "--edge", options_.panelEdge, "--height", "40", "--SetDockType", "true",
+                  "--SetPartialStrut", "true", "--widthtype", "percent", "--width", "100",
+                  "--transparent", "false", "--tint", "0x404040", "--expand", "true"},
+                 Environment(), (folder_ / "trayer.log").string());
+  WaitFor("xprop -root _NET_SYSTEM_TRAY_S0 >/dev/null 2>&1; xdotool search --class trayer >/dev/null", 10s);
+  Sleep(200ms);
+}
+
+void VirtualDesktop::StopPanel() { panel_.Stop(); }
+
+std::map<std::string, std::string> VirtualDesktop::Environment() const {
+  return {{"DISPLAY", display_}, {"XAUTHORITY", "/dev/null"}, {"QT_QPA_PLATFORM", "xcb"},
+          {"HOME", folder_.string()}, {"XDG_RUNTIME_DIR", folder_.string()}};
+}
+
+std::string VirtualDesktop::Run(const std::string& command, int* exitCode) const {
+  std::string full = "env";
+  for (const auto& [k, v] : Environment()) full += " " + k + "=" + ShellQuote(v);
+  full += " sh -c " + ShellQuote(command);
+  FILE* pipe = popen(full.c_str(), "r");
+  if (!pipe) throw std::runtime_error("popen failed");
+  std::string out;
+  std::array<char, 4096> buffer;
+  size_t n = 0;
+  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), n);
+  const int status = pclose(pipe);
+  const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (exitCode) {
+    *exitCode = code;
+  } else if (code != 0) {
+    ADD_FAILURE() << "command failed (" << code << "): " << command << "\n" << out;
+  }
+  return out;
+}
+
+void VirtualDesktop::Xdotool(const std::string& arguments) const { Run("xdotool " + arguments); }
+
+void VirtualDesktop::PressPrintScreen() const {
+  Xdotool("keydown Print");
+  Sleep(30ms);
+  Xdotool("keyup Print");
+}
+
+bool VirtualDesktop::WaitFor(const std::string& condition, std::chrono::milliseconds timeout) const {
+  return Poll([&] {
+    int code = 0;
+    Run(condition, &code);
+    return code == 0;
+  }, timeout, 50ms);
+}
+
+Program::Program(const VirtualDesktop& desktop, const std::string& name) : desktop_(desktop) {
+  char folderTemplate[] = "/tmp/pruvo-program-XXXXXX";
+  folder_ = mkdtemp(folderTemplate);
+  const fs::path program = folder_ / name;
+  fs::copy_file(ProgramPath(), program);
+  fs::permissions(program, fs::perms::owner_all, fs::perm_options::add);
+  dumpPath_ = folder_ / "widgets.txt";
+  auto env = desktop.Environment();
+  env["PRUVO_WIDGET_DUMP"] = dumpPath_.string();
+  // The About command hands its address to the desktop's opener; a stand-in records it.
+  const fs::path bin = folder_ / "bin";
+  fs::create_directory(bin);
+  {
+    std::ofstream opener(bin / "xdg-open");
+    opener << "#!/bin/sh\necho \"$1\" >> " << ShellQuote((folder_ / "opened.txt").string()) << "\n";
+  }
+  fs::permissions(bin / "xdg-open", fs::perms::owner_all, fs::perm_options::add);
+  env["PATH"] = bin.string() + ":" + std::string(getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin");
+  child_ = Child({program.string()}, env, (folder_ / "program.log").string(), folder_.string());
+  // Ready once its event loop answers.
+  if (!Poll([&] {
+        if (!child_.Running()) return true;
+        Dump();
+        return !dumpLines_.empty();
+      }, 15s, 100ms) || !child_.Running()) {
+    std::ifstream log(folder_ / "program.log");
+    std::stringstream text;
+    text << log.rdbuf();
+    throw std::runtime_error("the program did not start: " + text.str());
+  }
+}
+
+Program::~Program() {
+  child_.Stop();
+  std::error_code ignored;
+  if (!::testing::Test::HasFailure()) fs::remove_all(folder_, ignored);
+}
+
+std::vector<fs::path> Program::Shots() const {
+  std::vector<fs::path> shots;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(ShotFolder(), error)) shots.push_back(entry.path());
+  std::sort(shots.begin(), shots.end());
+  return shots;
+}
+
+std::vector<fs::path> Program::WaitForShots(size_t count, std::chrono::milliseconds timeout) const {
+  std::vector<fs::path> shots;
+  Poll([&] {
+    shots = Shots();
+    return shots.size() >= count;
+  }, timeout);
+  // A file is complete when its size stops changing.
+  Sleep(150ms);
+  return Shots();
+}
+
+void Program::Dump() {
+  dumpLines_.clear();
+  std::error_code ignored;
+  fs::remove(dumpPath_, ignored);
+  kill(child_.Pid(), SIGUSR1);
+  Poll([&] { return fs::exists(dumpPath_); }, 3s, 10ms);
+  std::ifstream in(dumpPath_);
+  for (std::string line; std::getline(in, line);) dumpLines_.push_back(line);
+}
+
+std::map<std::string, WidgetInfo> Program::Widgets() {
+  Dump();
+  std::map<std::string, WidgetInfo> widgets;
+  for (const std::string& line : dumpLines_) {
+    if (line.rfind("widget ", 0) != 0) continue;
+    std::istringstream in(line.substr(7));
+    WidgetInfo w;
+    int visible = 0, enabled = 0, checked = 0;
+    in >> w.name >> w.className >> w.x >> w.y >> w.width >> w.height >> w.globalX >> w.globalY >> visible >>
+        enabled >> checked;
+    w.visible = visible;
+    w.enabled = enabled;
+    w.checked = checked;
+    std::string rest;
+    std::getline(in, rest);
+    w.text = Unescape(rest.empty() ? rest : rest.substr(1));
+    widgets[w.name] = w;
+  }
+  return widgets;
+}
+
+std::vector<std::string> Program::TabOrder() {
+  Dump();
+  for (const std::string& line : dumpLines_) {
+    if (line.rfind("tab", 0) != 0) continue;
+    std::istringstream in(line.substr(3));
+    std::vector<std::string> names;
+    for (std::string n; in >> n;) names.push_back(n);
+    return names;
+  }
+  return {};
+}
+
+void Program::Click(const std::string& widget) {
+  const auto widgets = Widgets();
+  const auto it = widgets.find(widget);
+  ASSERT_NE(it, widgets.end()) << widget;
+  const WidgetInfo& w = it->second;
+  desktop_.Xdotool("mousemove --sync " + std::to_string(w.globalX + w.width / 2) + " " +
+                   std::to_string(w.globalY + w.height / 2) + " click 1");
+  Sleep(100ms);
+}
+
+void Program::Check(const std::string& widget) {
+  if (!Widgets()[widget].checked) Click(widget);
+}
+
+void Program::SetText(const std::string& widget, const std::string& text) {
+  Click(widget);
+  desktop_.Xdotool("key --clearmodifiers ctrl+a BackSpace");
+  if (!text.empty()) desktop_.Xdotool("type --delay 5 " + ShellQuote(text));
+  Sleep(50ms);
+}
+
+void Program::ClickTrayIcon(int button) {
+  Dump();
+  for (const std::string& line : dumpLines_) {
+    if (line.rfind("tray ", 0) != 0) continue;
+    std::istringstream fields(line.substr(5));
+    int x = 0, y = 0, w = 0, h = 0;
+    fields >> x >> y >> w >> h;
+    desktop_.Xdotool("mousemove --sync " + std::to_string(x + w / 2) + " " + std::to_string(y + h / 2) +
+                     " click " + std::to_string(button));
+    Sleep(200ms);
+    return;
+  }
+  ADD_FAILURE() << "no tray icon in the dump";
+}
+
+void Program::ShowWindow() {
+  if (Widgets()["btn_screenshot"].visible) return;
+  ClickTrayIcon();
+  Poll([&] { return Widgets()["btn_screenshot"].visible; }, 5s, 100ms);
+  Sleep(200ms);
+}
+
+void Program::HideWindow() {
+  if (!Widgets()["btn_screenshot"].visible) return;
+  ClickTrayIcon();
+  Poll([&] { return !Widgets()["btn_screenshot"].visible; }, 5s, 100ms);
+}
+
+std::optional<std::string> Program::TakeFailureReport(std::chrono::milliseconds timeout) {
+  std::optional<std::string> text;
+  Poll([&] {
+    Dump();
+    for (const std::string& line : dumpLines_) {
+      if (line.rfind("dialog ", 0) != 0) continue;
+      std::istringstream fields(line.substr(7));
+      unsigned long id = 0;
+      fields >> id;
+      std::string rest;
+      std::getline(fields, rest);
+      const size_t tab = rest.find('\t');
+      text = Unescape(rest.substr(tab + 1));
+      desktop_.Xdotool("windowactivate --sync " + std::to_string(id) + " key Return");
+      return true;
+    }
+    return false;
+  }, timeout, 100ms);
+  return text;
+}
+
+const uint8_t* BmpFile::Pixel(int x, int y) const {
+  const int storedRow = height - 1 - y;
+  return bytes.data() + offset + RowBytes() * size_t(storedRow) + size_t(x) * bitsPerPixel / 8;
+}
+
+uint32_t BmpFile::Colour(int x, int y) const {
+  const uint8_t* p = Pixel(x, y);
+  switch (bitsPerPixel) {
+    case 32:
+    case 24:
+      return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+    case 16: {
+      const uint32_t v = p[0] | p[1] << 8;
+      auto widen = [](uint32_t c) { return (c << 3) | (c >> 2); };
+      return widen((v >> 10) & 31) << 16 | widen((v >> 5) & 31) << 8 | widen(v & 31);
+    }
+    case 8: {
+      const uint8_t* q = bytes.data() + 54 + 4 * size_t(p[0]);
+      return uint32_t(q[2]) << 16 | uint32_t(q[1]) << 8 | q[0];
+    }
+  }
+  return 0;
+}
+
+BmpFile ReadBmp(const fs::path& path) {
+  BmpFile bmp;
+  std::ifstream in(path, std::ios::binary);
+  bmp.bytes.assign(std::istreambuf_iterator<char>(in), {});
+  if (bmp.bytes.size() < 54) return bmp;
+  auto le32 = [&](size_t at) {
+    return uint32_t(bmp.bytes[at]) | uint32_t(bmp.bytes[at + 1]) << 8 | uint32_t(bmp.bytes[at + 2]) << 16 |
+           uint32_t(bmp.bytes[at + 3]) << 24;
+  };
+  bmp.fileSize = le32(2);
+  bmp.offset = le32(10);
+  bmp.width = le32(18);
+  bmp.height = static_cast<int32_t>(le32(22));
+  bmp.bitsPerPixel = bmp.bytes[28] | bmp.bytes[29] << 8;
+  bmp.imageSize = le32(34);
+  bmp.coloursUsed = le32(46);
+  return bmp;
+}
+
+fs::path ProgramPath() { return PRUVO_PROGRAM_PATH; }
+
+}  // namespace pruvo::test

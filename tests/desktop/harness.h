@@ -1,0 +1,137 @@
+// A virtual desktop for tests: its own Xvfb on a free display, openbox, a trayer panel, and the
+// program copied into a fresh folder. Everything started here is stopped when the objects go,
+// and dies with the test process if it is killed.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pruvo::test {
+
+// A child process in its own process group, killed with its group on destruction.
+class Child {
+ public:
+  Child() = default;
+  Child(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
+        const std::string& logPath, const std::string& workDir = {});
+  Child(Child&& other) noexcept : pid_(other.pid_) { other.pid_ = -1; }
+  Child& operator=(Child&& other) noexcept;
+  ~Child() { Stop(); }
+  pid_t Pid() const { return pid_; }
+  bool Running();
+  // Waits up to `timeout` for the process to end; gives its exit status when it did.
+  std::optional<int> Wait(std::chrono::milliseconds timeout);
+  void Stop();
+
+ private:
+  pid_t pid_ = -1;
+};
+
+struct DesktopOptions {
+  int width = 1920;
+  int height = 1080;
+  int depth = 24;
+  bool windowManager = true;
+  bool panel = true;              // a 40-pixel dock at the bottom that hosts tray icons
+  std::string panelEdge = "bottom";
+};
+
+class VirtualDesktop {
+ public:
+  explicit VirtualDesktop(const DesktopOptions& options = {});
+  ~VirtualDesktop();
+  VirtualDesktop(const VirtualDesktop&) = delete;
+  VirtualDesktop& operator=(const VirtualDesktop&) = delete;
+
+  const std::string& DisplayName() const { return display_; }
+  const std::filesystem::path& Folder() const { return folder_; }
+  std::map<std::string, std::string> Environment() const;
+  // Runs a command on this desktop and gives its standard output; fails the test on error.
+  std::string Run(const std::string& command, int* exitCode = nullptr) const;
+  void Xdotool(const std::string& arguments) const;
+  void PressPrintScreen() const;
+  // Starts the panel (again), e.g. after stopping it.
+  void StartPanel();
+  void StopPanel();
+  bool WaitFor(const std::string& condition, std::chrono::milliseconds timeout) const;
+
+ private:
+  DesktopOptions options_;
+  std::filesystem::path folder_;
+  std::string display_;
+  Child xvfb_;
+  Child windowManager_;
+  Child panel_;
+};
+
+// The widgets of the running program, as its dump gives them.
+struct WidgetInfo {
+  std::string name, className, text;
+  int x = 0, y = 0, width = 0, height = 0;  // relative to the parent
+  int globalX = 0, globalY = 0;
+  bool visible = false, enabled = false, checked = false;
+};
+
+// The program in a fresh folder of its own, started on a desktop.
+class Program {
+ public:
+  explicit Program(const VirtualDesktop& desktop, const std::string& name = "pruvo-screenshot");
+  ~Program();
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  std::filesystem::path ShotFolder() const { return folder_ / "ScreenShots"; }
+  std::filesystem::path Folder() const { return folder_; }
+  std::vector<std::filesystem::path> Shots() const;
+  // Waits until the shot folder holds `count` complete files, and gives them.
+  std::vector<std::filesystem::path> WaitForShots(size_t count, std::chrono::milliseconds timeout =
+                                                                     std::chrono::seconds(10)) const;
+  pid_t Pid() const { return child_.Pid(); }
+  bool Running() { return child_.Running(); }
+  std::optional<int> WaitForExit(std::chrono::milliseconds timeout) { return child_.Wait(timeout); }
+
+  // The program's widgets, read from the live window.
+  std::map<std::string, WidgetInfo> Widgets();
+  std::vector<std::string> TabOrder();
+  void Click(const std::string& widget);
+  void Check(const std::string& widget);  // a check box or radio button, set on
+  void SetText(const std::string& widget, const std::string& text);
+  void ClickTrayIcon(int button = 1);
+  // Shows the window through the tray icon when it is hidden.
+  void ShowWindow();
+  void HideWindow();
+  // The text of the failure report shown now, if any; closes it with its OK button.
+  std::optional<std::string> TakeFailureReport(std::chrono::milliseconds timeout = std::chrono::seconds(5));
+
+ private:
+  void Dump();
+  const VirtualDesktop& desktop_;
+  std::filesystem::path folder_;
+  std::filesystem::path dumpPath_;
+  std::vector<std::string> dumpLines_;
+  Child child_;
+};
+
+// A BMP file read back: its header fields and pixels.
+struct BmpFile {
+  uint32_t fileSize = 0, offset = 0, width = 0, bitsPerPixel = 0, coloursUsed = 0, imageSize = 0;
+  int32_t height = 0;
+  std::vector<uint8_t> bytes;
+  size_t RowBytes() const { return ((size_t(width) * bitsPerPixel + 31) / 32) * 4; }
+  // A pixel's bytes, y counted from the top of the picture.
+  const uint8_t* Pixel(int x, int y) const;
+  // Its colour as 0xRRGGBB (through the colour table at 8 bits, 5-5-5 widened at 16).
+  uint32_t Colour(int x, int y) const;
+};
+BmpFile ReadBmp(const std::filesystem::path& path);
+
+// The path of the program under test (set by CMake).
+std::filesystem::path ProgramPath();
+
+}  // namespace pruvo::test
