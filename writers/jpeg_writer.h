@@ -1,0 +1,104 @@
+// The JPEG writer: the shot's pixels as a baseline JFIF file, compressed by libjpeg (interface
+// version 62) with the floating-point DCT.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/bitmap.h"
+#include "platform/pixel_buffer.h"
+
+namespace pruvo {
+
+enum class TJPEGPixelFormat { jf24Bit, jf8Bit };
+enum class TJPEGPerformance { jpBestQuality, jpBestSpeed };
+enum class TJPEGScale { jsFullSize, jsHalf, jsQuarter, jsEighth };
+
+// A JPEG picture: its own 24-bit copy of the pixels, the settings, and the encoded stream once it
+// has been saved. Only the quality, grayscale and progressive-encoding settings reach the
+// encoder; the others govern decoding and are kept for it.
+class TJPEGImage {
+ public:
+  TJPEGImage();
+  ~TJPEGImage();
+  TJPEGImage(const TJPEGImage&) = delete;
+  TJPEGImage& operator=(const TJPEGImage&) = delete;
+
+  // Stored as given; the encoder counts 0 as 1 and anything above 100 as 100.
+  uint8_t CompressionQuality() const { return quality_; }
+  void SetCompressionQuality(uint8_t quality) { quality_ = quality; }
+  bool Grayscale() const { return grayscale_; }
+  void SetGrayscale(bool on) { grayscale_ = on; }
+  bool ProgressiveEncoding() const { return progressiveEncoding_; }
+  void SetProgressiveEncoding(bool on) { progressiveEncoding_ = on; }
+  TJPEGPixelFormat PixelFormat() const { return pixelFormat_; }
+  void SetPixelFormat(TJPEGPixelFormat format) { pixelFormat_ = format; }
+  TJPEGPerformance Performance() const { return performance_; }
+  void SetPerformance(TJPEGPerformance performance) { performance_ = performance; }
+  bool ProgressiveDisplay() const { return progressiveDisplay_; }
+  void SetProgressiveDisplay(bool on) { progressiveDisplay_ = on; }
+  TJPEGScale Scale() const { return scale_; }
+  void SetScale(TJPEGScale scale) { scale_ = scale; }
+  bool Smoothing() const { return smoothing_; }
+  void SetSmoothing(bool on) { smoothing_ = on; }
+
+  // The display's bits per pixel (bits times planes), given once at start: with 8 or fewer, new
+  // objects start with the 8-bit pixel format.
+  static void SetDisplayBitsPerPixel(int bits);
+
+  // Takes the bitmap's pixels as 24-bit blue-green-red rows, bottom row first, and drops the
+  // encoded data. The bitmap may be released afterwards. On a machine with more than one core a
+  // large picture's encoding starts in the background while its rows are converted, with the
+  // settings of that moment; Compress takes the result, or encodes again if those settings have
+  // changed since.
+  void Assign(const TBitmap& bitmap);
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  // The 24-bit rows, bottom row first, each TBitmap::DibRowBytes(Width(), 24) bytes.
+  const uint8_t* Pixels() const { return pixels_.data(); }
+
+  // Encodes the pixels unless encoded data is held already; settings changed after that do not
+  // reach the stream. A picture without pixels gives no data. Raises EJPEG with libjpeg's message
+  // code, or EOutOfMemory.
+  void Compress();
+  // The encoded stream, from the start-of-image marker to the end-of-image marker.
+  const std::vector<uint8_t>& Data() const { return data_; }
+  // The size the held stream was encoded at.
+  int EncodedWidth() const { return encodedWidth_; }
+  int EncodedHeight() const { return encodedHeight_; }
+
+ private:
+  struct Encoding;
+
+  uint8_t quality_ = 90;
+  bool grayscale_ = false;
+  bool progressiveEncoding_ = false;
+  TJPEGPixelFormat pixelFormat_;
+  TJPEGPerformance performance_ = TJPEGPerformance::jpBestQuality;
+  bool progressiveDisplay_ = false;
+  TJPEGScale scale_ = TJPEGScale::jsFullSize;
+  bool smoothing_ = true;
+
+  int width_ = 0;
+  int height_ = 0;
+  PixelBuffer pixels_;
+
+  std::unique_ptr<Encoding> encoding_;  // the background encoding, until Compress takes it
+  bool encoded_ = false;
+  std::vector<uint8_t> data_;
+  int encodedWidth_ = 0;
+  int encodedHeight_ = 0;
+};
+
+// Creates the file (replacing one of that name) before encoding, so that a failure leaves it with
+// 0 bytes, then writes the whole stream in one write. Raises EFCreateError, EJPEG, EOutOfMemory
+// and EWriteError ("Stream write error") for a write that falls short.
+void WriteJpegFile(TJPEGImage& jpeg, const std::string& path);
+
+// The shot's JPEG object: quality as given (the field's value modulo 256), the 8-bit pixel format
+// for decoding, and its own copy of the bitmap's pixels. The caller releases the bitmap.
+std::unique_ptr<TJPEGImage> BitmapToJpeg(const TBitmap& bitmap, uint8_t quality);
+
+}  // namespace pruvo
