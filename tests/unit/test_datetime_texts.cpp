@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <regex>
+#include <string>
+
+#include "shot/datetime_texts.h"
+
+namespace pruvo {
+namespace {
+
+// The texts read the locale once per process; every test here starts them in "C", whatever the
+// machine's locale is, so they do not depend on it.
+const FormatSettings& LoadInC() {
+  setenv("LC_ALL", "C", 1);
+  LoadDateTimeTexts();
+  return DateTimeTextSettings();
+}
+
+TEST(DateTimeTexts, UseLocalePicturesWithOwnSeparators) {
+  const FormatSettings& data = LoadInC();
+  EXPECT_EQ(data.timePicture, "hh:mm:ss");
+  EXPECT_EQ(data.datePicture, "MM/dd/yy");
+  EXPECT_EQ(data.dateSeparator, "-");
+  EXPECT_EQ(data.timeSeparator, ".");
+
+  // The texts are of the clock at the moment they are made: one of the two moments around it.
+  const DateTimeMoment before = LocalMomentNow();
+  const std::string time = TimeText();
+  const std::string date = DateText();
+  const DateTimeMoment after = LocalMomentNow();
+  EXPECT_TRUE(std::regex_match(time, std::regex(R"(\d\d\.\d\d\.\d\d)"))) << time;
+  EXPECT_TRUE(std::regex_match(date, std::regex(R"(\d\d-\d\d-\d\d)"))) << date;
+  EXPECT_TRUE(time == FormatDateTime("hh.nn.ss", before, {}) ||
+              time == FormatDateTime("hh.nn.ss", after, {}))
+      << time;
+  EXPECT_TRUE(date == FormatDateTime("mm-dd-yy", before, {}) ||
+              date == FormatDateTime("mm-dd-yy", after, {}))
+      << date;
+}
+
+TEST(DateTimeTexts, NeverReadTheLocaleAgain) {
+  LoadInC();
+  setenv("LC_ALL", "de_DE.UTF-8", 1);
+  LoadDateTimeTexts();
+  EXPECT_EQ(DateTimeTextSettings().datePicture, "MM/dd/yy");
+  EXPECT_EQ(DateTimeTextSettings().dateSeparator, "-");
+  EXPECT_EQ(DateTimeTextSettings().timeSeparator, ".");
+  EXPECT_TRUE(std::regex_match(DateText(), std::regex(R"(\d\d-\d\d-\d\d)")));
+}
+
+TEST(DateTimeTexts, LocalMomentIsTheLocalClock) {
+  const DateTimeMoment moment = LocalMomentNow();
+  EXPECT_GE(moment.millisecond, 0);
+  EXPECT_LT(moment.millisecond, 1000);
+  EXPECT_GE(moment.month, 1);
+  EXPECT_LE(moment.month, 12);
+  EXPECT_GE(moment.year, 2000);
+  // The weekday agrees with the date (Zeller's congruence, Sunday = 0).
+  const int m = moment.month < 3 ? moment.month + 12 : moment.month;
+  const int y = moment.month < 3 ? moment.year - 1 : moment.year;
+  const int weekday = (moment.day + 13 * (m + 1) / 5 + y + y / 4 - y / 100 + y / 400 + 6) % 7;
+  EXPECT_EQ(moment.dayOfWeek, weekday);
+}
+
+}  // namespace
+}  // namespace pruvo
