@@ -14,6 +14,7 @@
 #include <QSocketNotifier>
 #include <QSystemTrayIcon>
 #include <QTextStream>
+#include <QTimer>
 #include <csignal>
 
 namespace pruvo {
@@ -93,6 +94,8 @@ void InstallWidgetDump(QWidget* window, QSystemTrayIcon* trayIcon) {
   action.sa_handler = OnSignal;
   action.sa_flags = SA_RESTART;
   sigaction(SIGUSR1, &action, nullptr);
+  // The first dump tells the tests that the handler is in place.
+  QTimer::singleShot(0, window, [=] { Write(path, window, trayIcon); });
 }
 
 }  // namespace pruvo

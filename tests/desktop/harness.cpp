@@ -1,9 +1,9 @@
 #include "tests/desktop/harness.h"
 
-#include <X11/Xatom.h>
+#include <gtest/gtest.h>
+// After GoogleTest: Xlib's macros (None, Bool) would break its headers.
 #include <X11/Xlib.h>
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -256,12 +256,9 @@ Program::Program(const VirtualDesktop& desktop, const std::string& name) : deskt
   fs::permissions(bin / "xdg-open", fs::perms::owner_all, fs::perm_options::add);
   env["PATH"] = bin.string() + ":" + std::string(getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin");
   child_ = Child({program.string()}, env, (folder_ / "program.log").string(), folder_.string());
-  // Ready once its event loop answers.
-  if (!Poll([&] {
-        if (!child_.Running()) return true;
-        Dump();
-        return !dumpLines_.empty();
-      }, 15s, 100ms) || !child_.Running()) {
+  // Ready once its event loop has written the first dump; only then may it be signalled.
+  if (!Poll([&] { return !child_.Running() || fs::exists(dumpPath_); }, 15s, 50ms) ||
+      !child_.Running()) {
     std::ifstream log(folder_ / "program.log");
     std::stringstream text;
     text << log.rdbuf();

@@ -71,7 +71,7 @@ std::vector<uint32_t> XReference::Colormap() {
   ::Display* dpy = D(display_);
   const int screen = DefaultScreen(dpy);
   const int n = DefaultVisual(dpy, screen)->map_entries;
-  std::vector<XColor> colours(size_t(n));
+  std::vector<XColor> colours(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) colours[i].pixel = unsigned(i);
   XQueryColors(dpy, DefaultColormap(dpy, screen), colours.data(), n);
   std::vector<uint32_t> out;
@@ -91,13 +91,13 @@ std::vector<uint32_t> XReference::ReadRoot(int x, int y, int width, int height) 
   auto channel = [](uint32_t p, unsigned long mask) {
     int shift = 0;
     while (!((mask >> shift) & 1)) ++shift;
-    int width = 0;
-    while ((mask >> (shift + width)) & 1) ++width;
+    int bits = 0;
+    while ((mask >> (shift + bits)) & 1) ++bits;
     uint32_t v = uint32_t((p & mask) >> shift);
     // Widened by repeating its bits, as a 5-bit channel becomes 8 bits.
     uint32_t out = 0;
-    for (int filled = 0; filled < 8; filled += width) {
-      const int s = 8 - filled - width;
+    for (int filled = 0; filled < 8; filled += bits) {
+      const int s = 8 - filled - bits;
       out |= s >= 0 ? v << s : v >> -s;
     }
     return out & 0xFF;

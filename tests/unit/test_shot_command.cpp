@@ -1,0 +1,223 @@
+// The shot command and the capture against a display of the test's own.
+#include "shot/shot_command.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/exceptions.h"
+#include "shot/capture.h"
+
+namespace pruvo {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A 1920 x 1080 screen whose pixel at (x, y) is x + 4096 * y, with a window and a task bar.
+class FakeDisplay : public Display {
+ public:
+  Rect root{0, 0, 1920, 1080};
+  std::optional<WindowId> foreground = 7;
+  Rect frame{92, 20, 508, 358}, client{100, 50, 500, 350};
+  std::optional<Rect> taskBar;
+  int reads = 0;
+
+  Size ScreenSize() override { return {root.Width(), root.Height()}; }
+  Rect DesktopRect() override { return root; }
+  TBitmap NewBitmap() override { return TBitmap(PixelFormat::Rgb32()); }
+  int BitsPerPixel() override { return 32; }
+  std::optional<WindowId> ForegroundWindow() override { return foreground; }
+  std::optional<Rect> WindowRect(WindowId, bool withFrame) override { return withFrame ? frame : client; }
+  std::optional<Rect> TaskBarRect() override { return taskBar; }
+  void ReadPixels(const Rect& source, TBitmap& bitmap, int destX, int destY) override {
+    ++reads;
+    for (int y = std::max(source.top, root.top); y < std::min(source.bottom, root.bottom); ++y)
+      for (int x = std::max(source.left, root.left); x < std::min(source.right, root.right); ++x) {
+        const int bx = destX + x - source.left, by = destY + y - source.top;
+        if (bx >= 0 && by >= 0 && bx < bitmap.Width() && by < bitmap.Height())
+          bitmap.SetPixel(bx, by, uint32_t(x + 4096 * y) & 0xFFFFFF);
+      }
+  }
+  std::optional<CursorImage> Cursor() override { return std::nullopt; }
+  uint16_t PrintScreenKeyState() override { return 0; }
+  void PrepareCapture() override {}
+};
+
+class FakeControls : public ShotControls {
+ public:
+  int source = 0, fileType = 0, refreshes = 0;
+  bool removeTaskBar = false, buttonEnabled = true;
+  std::string prefix, middle = "12.00.00 05-15-09 0", suffix;
+  std::function<int()> count;
+  std::vector<bool> buttonHistory;
+
+  int CaptureSource() const override { return source; }
+  bool RemoveTaskBar() const override { return removeTaskBar; }
+  int FileType() const override { return fileType; }
+  std::string JpegQuality() const override { return "50"; }
+  std::string NamePrefix() const override { return prefix; }
+  std::string NameMiddle() const override { return middle; }
+  std::string NameSuffix() const override { return suffix; }
+  bool IncludeCursor() const override { return false; }
+  int Marker() const override { return 0; }
+  Rgb DotColour() const override { return {255, 255, 0}; }
+  bool IncludeTime() const override { return false; }
+  std::string TimeX() const override { return "0"; }
+  std::string TimeY() const override { return "0"; }
+  bool IncludeDate() const override { return false; }
+  std::string DateX() const override { return "0"; }
+  std::string DateY() const override { return "0"; }
+  bool IncludeCustomText() const override { return false; }
+  std::string CustomText() const override { return ""; }
+  std::string CustomX() const override { return "0"; }
+  std::string CustomY() const override { return "0"; }
+  void SetShotButtonEnabled(bool enabled) override {
+    buttonEnabled = enabled;
+    buttonHistory.push_back(enabled);
+  }
+  void RefreshLiveStatus() override {
+    ++refreshes;
+    middle = "12.00.01 05-15-09 " + std::to_string(count());
+  }
+};
+
+TEST(CaptureRect, TaskBarComesOffTheEdgeItIsDockedAt) {
+  struct Case {
+    Rect bar;
+    Rect expected;
+  };
+  const Case cases[] = {
+      {{0, 1040, 1920, 1080}, {0, 0, 1920, 1040}},  // bottom
+      {{0, 0, 1920, 40}, {0, 40, 1920, 1080}},      // top
+      {{0, 0, 60, 1080}, {60, 0, 1920, 1080}},      // left
+      {{1860, 0, 1920, 1080}, {0, 0, 1860, 1080}},  // right
+  };
+  FakeDisplay display;
+  FakeControls controls;
+  controls.removeTaskBar = true;
+  for (const Case& c : cases) {
+    display.taskBar = c.bar;
+    EXPECT_EQ(CaptureRect(controls, display), c.expected);
+  }
+  display.taskBar.reset();
+  EXPECT_EQ(CaptureRect(controls, display), display.root);
+  // Removal does nothing for window shots.
+  display.taskBar = Rect{0, 1040, 1920, 1080};
+  controls.source = 2;
+  EXPECT_EQ(CaptureRect(controls, display), display.client);
+}
+
+TEST(CaptureScreen, SourcesAndWhatStaysWhite) {
+  FakeDisplay display;
+  FakeControls controls;
+  TBitmap bitmap = display.NewBitmap();
+
+  controls.source = 1;
+  CaptureScreen(bitmap, controls, display);
+  ASSERT_EQ(bitmap.Width(), 416);
+  ASSERT_EQ(bitmap.Height(), 338);
+  EXPECT_EQ(bitmap.GetPixel(0, 0), uint32_t(92 + 4096 * 20));
+
+  // A maximised window's frame reaches beyond the screen: what lies outside stays white.
+  display.frame = {-8, -8, 1928, 1088};
+  TBitmap maximised = display.NewBitmap();
+  CaptureScreen(maximised, controls, display);
+  ASSERT_EQ(maximised.Width(), 1936);
+  EXPECT_EQ(maximised.GetPixel(0, 0), maximised.WhiteValue());
+  EXPECT_EQ(maximised.GetPixel(1935, 100), maximised.WhiteValue());
+  EXPECT_EQ(maximised.GetPixel(8, 8), 0u);
+
+  // Without an active window the shot is the whole desktop.
+  display.foreground.reset();
+  TBitmap desktop = display.NewBitmap();
+  CaptureScreen(desktop, controls, display);
+  EXPECT_EQ(desktop.Width(), 1920);
+  EXPECT_EQ(desktop.Height(), 1080);
+
+  // A dock that covers the whole screen leaves an empty bitmap, and nothing is read.
+  controls.source = 0;
+  controls.removeTaskBar = true;
+  display.taskBar = Rect{0, 0, 1920, 2000};
+  TBitmap none = display.NewBitmap();
+  const int readsBefore = display.reads;
+  CaptureScreen(none, controls, display);
+  EXPECT_TRUE(none.Empty());
+  EXPECT_EQ(display.reads, readsBefore);
+}
+
+class ShotCommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() / ("shot-test-" + std::to_string(getpid()) + "-" +
+                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(folder_ / "ScreenShots");
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  fs::path folder_;
+  FakeDisplay display_;
+  FakeControls controls_;
+};
+
+TEST_F(ShotCommandTest, WritesTheNamedFileAndCounts) {
+  ShotCommand command(controls_, display_, (folder_ / "ScreenShots/").string());
+  controls_.count = [&] { return command.ShotCount(); };
+  controls_.prefix = "pre";
+  controls_.suffix = "post";
+  command.NoteLiveStatusRefreshed();
+  command.btn_screenshotClick();
+  EXPECT_EQ(command.ShotCount(), 1);
+  EXPECT_TRUE(fs::exists(folder_ / "ScreenShots" / "pre 12.00.00 05-15-09 0 post.bmp"));
+  EXPECT_EQ(fs::file_size(folder_ / "ScreenShots" / "pre 12.00.00 05-15-09 0 post.bmp"), 54u + 1920 * 1080 * 4);
+  EXPECT_EQ(controls_.buttonHistory, (std::vector<bool>{false, true}));
+
+  // A second shot with no refresh between: it refreshes first and gets a name of its own.
+  command.btn_screenshotClick();
+  EXPECT_EQ(controls_.refreshes, 1);
+  EXPECT_TRUE(fs::exists(folder_ / "ScreenShots" / "pre 12.00.01 05-15-09 1 post.bmp"));
+
+  // After a refresh of the window's own, the name is taken as it stands.
+  controls_.middle = "12.00.02 05-15-09 2";
+  command.NoteLiveStatusRefreshed();
+  command.btn_screenshotClick();
+  EXPECT_EQ(controls_.refreshes, 1);
+  EXPECT_TRUE(fs::exists(folder_ / "ScreenShots" / "pre 12.00.02 05-15-09 2 post.bmp"));
+  EXPECT_EQ(command.ShotCount(), 3);
+}
+
+TEST_F(ShotCommandTest, FailureReenablesTheButtonAndKeepsTheCount) {
+  ShotCommand command(controls_, display_, (folder_ / "missing/").string());
+  controls_.count = [&] { return command.ShotCount(); };
+  try {
+    command.btn_screenshotClick();
+    FAIL();
+  } catch (const EFCreateError& e) {
+    EXPECT_EQ(std::string(e.what()), "Cannot create file \"" + (folder_ / "missing").string() +
+                                         "/ 12.00.00 05-15-09 0 .bmp\". No such file or directory");
+  }
+  EXPECT_TRUE(controls_.buttonEnabled);
+  EXPECT_EQ(command.ShotCount(), 1);
+}
+
+TEST_F(ShotCommandTest, ANameCannotLeaveTheShotFolder) {
+  ShotCommand command(controls_, display_, (folder_ / "ScreenShots/").string());
+  controls_.count = [&] { return command.ShotCount(); };
+  for (const char* prefix : {"../escape", "a/b", "/tmp/x"}) {
+    controls_.prefix = prefix;
+    command.NoteLiveStatusRefreshed();
+    EXPECT_THROW(command.btn_screenshotClick(), EFCreateError) << prefix;
+    EXPECT_TRUE(controls_.buttonEnabled);
+  }
+  EXPECT_FALSE(fs::exists(folder_ / "escape 12.00.00 05-15-09 0 .bmp"));
+  EXPECT_TRUE(fs::is_empty(folder_ / "ScreenShots"));
+  // Dots alone stay inside the folder.
+  controls_.prefix = "..";
+  command.NoteLiveStatusRefreshed();
+  command.btn_screenshotClick();
+  EXPECT_TRUE(fs::exists(folder_ / "ScreenShots" / ".. 12.00.00 05-15-09 0 .bmp"));
+}
+
+}  // namespace
+}  // namespace pruvo
