@@ -9,6 +9,10 @@
 #include <string>
 #include <utility>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 #include "platform/files.h"
 #include "writers/png_writer.h"
 
@@ -52,11 +56,20 @@ void ConvertBgrRow(const uint8_t* src, uint8_t* out, size_t width, const uint8_t
 
 // The conversion above fused with the Sub filter, for rows whose filter is known to be Sub:
 // the row is read once and never stored unfiltered. Without a table (the identity) the lookups
-// are left out, which gives the same bytes.
+// are left out, which gives the same bytes. Starts at pixel `from`.
 template <bool kMapped>
-void SubFilterBgrRow(const uint8_t* src, uint8_t* out, size_t width, const uint8_t* table) {
+void SubFilterBgrRow(const uint8_t* src, uint8_t* out, size_t from, size_t width,
+                     const uint8_t* table) {
   uint8_t leftRed = 0, leftGreen = 0, leftBlue = 0;
-  for (size_t x = 0; x < width; ++x, src += 3, out += 3) {
+  if (from > 0) {
+    const uint8_t* left = src + 3 * (from - 1);
+    leftRed = kMapped ? table[left[2]] : left[2];
+    leftGreen = kMapped ? table[left[1]] : left[1];
+    leftBlue = kMapped ? table[left[0]] : left[0];
+  }
+  src += 3 * from;
+  out += 3 * from;
+  for (size_t x = from; x < width; ++x, src += 3, out += 3) {
     uint8_t red = src[2], green = src[1], blue = src[0];
     if constexpr (kMapped) {
       red = table[red];
@@ -70,6 +83,43 @@ void SubFilterBgrRow(const uint8_t* src, uint8_t* out, size_t width, const uint8
     leftGreen = green;
     leftBlue = blue;
   }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Five pixels a step: one byte shuffle turns blue, green, red into red, green, blue, for the
+// pixels and for their left neighbours (the same load one pixel earlier), and one subtraction
+// filters them. Loads and stores stay within the row. Gives the pixel where the rest begins.
+__attribute__((target("ssse3"))) size_t SubFilterBgrRowSsse3(const uint8_t* src, uint8_t* out,
+                                                             size_t width) {
+  const __m128i swap = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, -1);
+  size_t x = 1;
+  for (; 3 * x + 16 <= 3 * width; x += 5) {
+    const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 3 * x));
+    const __m128i lefts = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 3 * x - 3));
+    const __m128i filtered =
+        _mm_sub_epi8(_mm_shuffle_epi8(pixels, swap), _mm_shuffle_epi8(lefts, swap));
+    // The 16th byte is overwritten by the next step or by the rest.
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * x), filtered);
+  }
+  return x;
+}
+
+bool HasSsse3() {
+  static const bool has = __builtin_cpu_supports("ssse3");
+  return has;
+}
+#endif
+
+// The identity case of the fused conversion, by the fastest way the processor has.
+void SubFilterBgrRowUnmapped(const uint8_t* src, uint8_t* out, size_t width) {
+  size_t from = 0;
+#if defined(__x86_64__) || defined(__i386__)
+  if (width > 1 && HasSsse3()) {
+    SubFilterBgrRow<false>(src, out, 0, 1, nullptr);
+    from = SubFilterBgrRowSsse3(src, out, width);
+  }
+#endif
+  SubFilterBgrRow<false>(src, out, from, width, nullptr);
 }
 
 // Indexed rows: the Sub filter over packed index bytes, one byte per complete pixel.
@@ -471,9 +521,9 @@ bool TChunkIDAT::WriteTo(png::Output& output) const {
       if (!truecolour) {
         SubFilterBytes(src, out, rowLength);
       } else if (mapped) {
-        SubFilterBgrRow<true>(src, out, width, table);
+        SubFilterBgrRow<true>(src, out, 0, width, table);
       } else {
-        SubFilterBgrRow<false>(src, out, width, table);
+        SubFilterBgrRowUnmapped(src, out, width);
       }
     } else {
       if (truecolour) {

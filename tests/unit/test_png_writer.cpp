@@ -146,6 +146,18 @@ TEST_F(PngFileTest, EveryBitmapFormatDecodesToTheExactPixels) {
   }
 }
 
+// Rows are converted several pixels at a time where the processor allows; every width up to a
+// few steps leaves a different rest.
+TEST(PngWriter, EveryNarrowWidthDecodesToTheExactPixels) {
+  for (int width = 1; width <= 24; ++width) {
+    TBitmap bitmap(PixelFormat::Rgb32());
+    bitmap.SetSize(width, 3);
+    test::PaintNoise(bitmap, static_cast<uint32_t>(width));
+    EXPECT_TRUE(test::DecodeRgb(Encode(*BitmapToPng(bitmap))).rgb == test::ExpectedRgb(bitmap))
+        << "width " << width;
+  }
+}
+
 TEST(PngWriter, EveryFilterSetDecodesToTheExactPixels) {
   const auto bit = [](png::FilterType t) { return png::FilterBit(t); };
   const uint8_t sets[] = {bit(png::kFilterNone),

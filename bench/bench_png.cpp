@@ -1,0 +1,385 @@
+// The PNG writer against what it is made of and against the reference PNG library, on the same
+// desktop-like pictures:
+//   BM_WritePngFile       our file write of an image object already built from the bitmap
+//   BM_DeflateFloor       zlib alone at level 7 on the already filtered rows, into memory: the
+//                         floor the writer cannot beat
+//   BM_LibpngSame         libpng writing the same 24-bit rows with the same settings (level 7,
+//                         Sub only, window bits 15, memory level 8, default strategy)
+//   BM_LibpngDefaults     libpng writing the same rows at its defaults
+//   BM_BitmapToPngAndWrite / BM_LibpngSameFrom32: the same from the 32-bit shot bitmap, copy
+//                         included, for the whole of a shot's PNG step
+// At the end the ratios of processor time are printed per picture size, and the peak memory of one
+// write beyond the image copy (heap, counted at every allocation, and resident set).
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <png.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bench/screen_picture.h"
+#include "writers/png_writer.h"
+
+// ---- Heap accounting: every allocation of the process goes through here. ----
+
+extern "C" {
+void* __libc_malloc(size_t size);
+void* __libc_calloc(size_t count, size_t size);
+void* __libc_realloc(void* p, size_t size);
+void* __libc_memalign(size_t alignment, size_t size);
+void __libc_free(void* p);
+}
+
+namespace {
+
+std::atomic<long long> gHeapInUse{0};
+std::atomic<long long> gHeapPeak{0};
+
+void Count(void* p) {
+  if (p == nullptr) return;
+  const long long now = gHeapInUse += static_cast<long long>(malloc_usable_size(p));
+  long long peak = gHeapPeak.load(std::memory_order_relaxed);
+  while (now > peak && !gHeapPeak.compare_exchange_weak(peak, now)) {
+  }
+}
+
+void Uncount(void* p) {
+  if (p != nullptr) gHeapInUse -= static_cast<long long>(malloc_usable_size(p));
+}
+
+}  // namespace
+
+extern "C" {
+void* malloc(size_t size) {
+  void* p = __libc_malloc(size);
+  Count(p);
+  return p;
+}
+void* calloc(size_t count, size_t size) {
+  void* p = __libc_calloc(count, size);
+  Count(p);
+  return p;
+}
+void* realloc(void* old, size_t size) {
+  Uncount(old);
+  void* p = __libc_realloc(old, size);
+  Count(p != nullptr ? p : (size != 0 ? old : nullptr));
+  return p;
+}
+void free(void* p) {
+  Uncount(p);
+  __libc_free(p);
+}
+void* memalign(size_t alignment, size_t size) {
+  void* p = __libc_memalign(alignment, size);
+  Count(p);
+  return p;
+}
+void* aligned_alloc(size_t alignment, size_t size) {
+  return memalign(alignment, size);
+}
+int posix_memalign(void** out, size_t alignment, size_t size) {
+  void* p = memalign(alignment, size);
+  if (p == nullptr) return ENOMEM;
+  *out = p;
+  return 0;
+}
+}
+
+namespace pruvo {
+namespace {
+
+const TBitmap& Desktop(int width, int height) {
+  static std::map<std::pair<int, int>, TBitmap> pictures;
+  auto [it, added] = pictures.try_emplace({width, height}, PixelFormat::Rgb32());
+  if (added) {
+    it->second.SetSize(width, height);
+    bench::PaintDesktop(it->second);
+  }
+  return it->second;
+}
+
+const TBitmap& DesktopOf(const benchmark::State& state) {
+  return Desktop(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+}
+
+// The image object of a picture, built once.
+const TPNGObject& PngOf(const TBitmap& picture) {
+  static std::map<const TBitmap*, std::unique_ptr<TPNGObject>> objects;
+  auto& png = objects[&picture];
+  if (!png) png = BitmapToPng(picture);
+  return *png;
+}
+
+// The picture as the image object holds it: 24-bit blue, green, red rows, bottom row first.
+struct Rows24 {
+  size_t rowBytes = 0;
+  std::vector<uint8_t> bits;
+  std::vector<png_bytep> topFirst;  // row pointers for the reference library
+};
+
+const Rows24& Rows24Of(const TBitmap& picture) {
+  static std::map<const TBitmap*, Rows24> cache;
+  Rows24& r = cache[&picture];
+  if (r.bits.empty()) {
+    r.rowBytes = TBitmap::DibRowBytes(picture.Width(), 24);
+    r.bits.resize(r.rowBytes * static_cast<size_t>(picture.Height()));
+    picture.GetDIBits(24, r.bits.data());
+    for (int y = 0; y < picture.Height(); ++y) {
+      r.topFirst.push_back(r.bits.data() +
+                           r.rowBytes * static_cast<size_t>(picture.Height() - 1 - y));
+    }
+  }
+  return r;
+}
+
+// The uncompressed image data: each row top first, its filter byte 1, then red, green, blue
+// minus the pixel to the left.
+const std::vector<uint8_t>& FilteredOf(const TBitmap& picture) {
+  static std::map<const TBitmap*, std::vector<uint8_t>> cache;
+  std::vector<uint8_t>& out = cache[&picture];
+  if (out.empty()) {
+    const Rows24& rows = Rows24Of(picture);
+    for (const png_bytep row : rows.topFirst) {
+      out.push_back(1);
+      uint8_t left[3] = {0, 0, 0};
+      for (int x = 0; x < picture.Width(); ++x) {
+        const uint8_t rgb[3] = {row[3 * x + 2], row[3 * x + 1], row[3 * x]};
+        for (int c = 0; c < 3; ++c) {
+          out.push_back(static_cast<uint8_t>(rgb[c] - left[c]));
+          left[c] = rgb[c];
+        }
+      }
+    }
+  }
+  return out;
+}
+
+std::string OutputPath(const char* what) {
+  const char* folder = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+  return std::string(folder) + "/bench-png-" + what + "-" + std::to_string(getpid()) + ".png";
+}
+
+// zlib alone, the way the writer starts its stream, into one reused buffer.
+size_t DeflateFloor(const std::vector<uint8_t>& raw) {
+  static std::vector<uint8_t> out;
+  z_stream s{};
+  deflateInit2(&s, 7, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY);
+  out.resize(deflateBound(&s, raw.size()));
+  s.next_in = const_cast<Bytef*>(raw.data());
+  s.avail_in = static_cast<uInt>(raw.size());
+  s.next_out = out.data();
+  s.avail_out = static_cast<uInt>(out.size());
+  if (deflate(&s, Z_FINISH) != Z_STREAM_END) std::abort();
+  const size_t size = s.total_out;
+  deflateEnd(&s);
+  return size;
+}
+
+struct LibpngJob {
+  png_uint_32 width, height;
+  png_bytepp rows;
+  bool sameSettings;
+  bool filler;  // rows of 4 bytes a pixel, the fourth dropped
+};
+
+// The reference library reports errors by a long jump, so this frame holds no C++ object.
+bool LibpngWrite(FILE* file, const LibpngJob& job) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_init_io(png, file);
+  png_set_IHDR(png, info, job.width, job.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (job.sameSettings) {
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+    png_set_compression_level(png, 7);
+    png_set_compression_strategy(png, Z_DEFAULT_STRATEGY);
+    png_set_compression_mem_level(png, 8);
+    png_set_compression_window_bits(png, 15);
+  }
+  png_write_info(png, info);
+  png_set_bgr(png);
+  if (job.filler) png_set_filler(png, 0, PNG_FILLER_AFTER);
+  png_write_image(png, job.rows);
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+void RunLibpng(benchmark::State& state, const LibpngJob& job, const char* what) {
+  const std::string path = OutputPath(what);
+  for (auto _ : state) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr || !LibpngWrite(file, job)) state.SkipWithError("libpng write failed");
+    if (file != nullptr) std::fclose(file);
+  }
+  std::remove(path.c_str());
+}
+
+void BM_WritePngFile(benchmark::State& state) {
+  const TPNGObject& png = PngOf(DesktopOf(state));
+  const std::string path = OutputPath("ours");
+  for (auto _ : state) WritePngFile(png, path);
+  std::remove(path.c_str());
+}
+
+void BM_DeflateFloor(benchmark::State& state) {
+  const std::vector<uint8_t>& raw = FilteredOf(DesktopOf(state));
+  for (auto _ : state) benchmark::DoNotOptimize(DeflateFloor(raw));
+}
+
+void BM_LibpngSame(benchmark::State& state) {
+  const TBitmap& picture = DesktopOf(state);
+  auto& rows = const_cast<Rows24&>(Rows24Of(picture));
+  RunLibpng(state,
+            {static_cast<png_uint_32>(picture.Width()), static_cast<png_uint_32>(picture.Height()),
+             rows.topFirst.data(), true, false},
+            "same");
+}
+
+void BM_LibpngDefaults(benchmark::State& state) {
+  const TBitmap& picture = DesktopOf(state);
+  auto& rows = const_cast<Rows24&>(Rows24Of(picture));
+  RunLibpng(state,
+            {static_cast<png_uint_32>(picture.Width()), static_cast<png_uint_32>(picture.Height()),
+             rows.topFirst.data(), false, false},
+            "defaults");
+}
+
+void BM_BitmapToPngAndWrite(benchmark::State& state) {
+  const TBitmap& picture = DesktopOf(state);
+  const std::string path = OutputPath("ours32");
+  for (auto _ : state) WritePngFile(*BitmapToPng(picture), path);
+  std::remove(path.c_str());
+}
+
+void BM_LibpngSameFrom32(benchmark::State& state) {
+  const TBitmap& picture = DesktopOf(state);
+  std::vector<png_bytep> rows;
+  for (int y = 0; y < picture.Height(); ++y) rows.push_back(const_cast<uint8_t*>(picture.Row(y)));
+  RunLibpng(state,
+            {static_cast<png_uint_32>(picture.Width()), static_cast<png_uint_32>(picture.Height()),
+             rows.data(), true, true},
+            "same32");
+}
+
+// The machine is shared, so besides mean and median the fastest repetition is kept: the one
+// least disturbed by other work.
+double Fastest(const std::vector<double>& v) {
+  return *std::min_element(v.begin(), v.end());
+}
+#define PRUVO_SIZES                   \
+  ->Args({1920, 1080})                \
+      ->Args({3840, 2160})            \
+      ->Unit(benchmark::kMillisecond) \
+      ->ComputeStatistics("min", Fastest)
+BENCHMARK(BM_WritePngFile) PRUVO_SIZES;
+BENCHMARK(BM_DeflateFloor) PRUVO_SIZES;
+BENCHMARK(BM_LibpngSame) PRUVO_SIZES;
+BENCHMARK(BM_LibpngDefaults) PRUVO_SIZES;
+BENCHMARK(BM_BitmapToPngAndWrite) PRUVO_SIZES;
+BENCHMARK(BM_LibpngSameFrom32) PRUVO_SIZES;
+
+// Console output as usual, then the ratios per picture size.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      // Processor time of the process, which other programs on the machine do not add to. With
+      // repetitions the fastest counts; without, the single run.
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "min") continue;
+      const std::string name = run.run_name.str();
+      const size_t slash = name.find('/');
+      times_[name.substr(slash)][name.substr(0, slash)] = run.GetAdjustedCPUTime();
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    const struct {
+      const char *ours, *other, *goal;
+    } ratios[] = {
+        {"BM_WritePngFile", "BM_DeflateFloor", "goal <= 1.05"},
+        {"BM_WritePngFile", "BM_LibpngSame", "goal <= 0.95"},
+        {"BM_WritePngFile", "BM_LibpngDefaults", ""},
+        {"BM_BitmapToPngAndWrite", "BM_LibpngSameFrom32", ""},
+    };
+    for (auto& [size, byName] : times_) {
+      for (const auto& r : ratios) {
+        if (byName[r.ours] > 0 && byName[r.other] > 0) {
+          std::printf("ratio %s %s/%s = %.3f %s\n", size.c_str(), r.ours + 3, r.other + 3,
+                      byName[r.ours] / byName[r.other], r.goal);
+        }
+      }
+    }
+  }
+
+ private:
+  std::map<std::string, std::map<std::string, double>> times_;
+};
+
+long long StatusKiB(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  const size_t n = std::strlen(field);
+  while (std::getline(status, line)) {
+    if (line.compare(0, n, field) == 0 && line.size() > n && line[n] == ':') {
+      return std::atoll(line.c_str() + n + 1);
+    }
+  }
+  return -1;
+}
+
+// Peak memory of one write beyond what exists before it (the image object with its copy of the
+// picture): heap bytes counted at every allocation, and the growth of the resident set's high
+// water mark (reset through clear_refs where the kernel allows it).
+void ReportWriteMemory(int width, int height) {
+  const TPNGObject& png = PngOf(Desktop(width, height));
+  const std::string path = OutputPath("memory");
+  const long long heapBefore = gHeapInUse.load();
+  gHeapPeak = heapBefore;
+  bool hwmReset = false;
+  if (std::ofstream clear("/proc/self/clear_refs"); clear)
+    hwmReset = static_cast<bool>(clear << "5");
+  const long long rssBefore = StatusKiB("VmRSS");
+  WritePngFile(png, path);
+  const long long hwm = StatusKiB("VmHWM");
+  std::remove(path.c_str());
+  std::printf("memory %dx%d write: image copy %.1f MiB; peak heap beyond it %.1f KiB", width,
+              height, static_cast<double>(png.Header()->DibRowBytes()) * height / (1 << 20),
+              static_cast<double>(gHeapPeak.load() - heapBefore) / 1024.0);
+  if (hwmReset && hwm >= 0 && rssBefore >= 0) {
+    std::printf("; resident high water mark grew by %lld KiB", hwm - rssBefore);
+  }
+  std::printf("\n");
+}
+
+}  // namespace
+}  // namespace pruvo
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  // Memory first, while the process has no freed heap that a write could reuse unseen.
+  pruvo::ReportWriteMemory(3840, 2160);
+  pruvo::ReportWriteMemory(1920, 1080);
+  pruvo::RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}
