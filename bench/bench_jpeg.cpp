@@ -117,29 +117,35 @@ class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      // With repetitions only the median counts; without, the single run.
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
+      // With repetitions the median counts; without them, the single run.
+      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      if (run.run_type == Run::RT_Aggregate && !median) continue;
       const std::string name = run.run_name.str();
       const size_t slash = name.find('/');
-      times_[name.substr(slash)][name.substr(0, slash)] = run.GetAdjustedRealTime();
+      Time& t = times_[name.substr(slash)][name.substr(0, slash)];
+      (median ? t.median : t.single) = run.GetAdjustedRealTime();
     }
     ConsoleReporter::ReportRuns(runs);
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
     for (auto& [size, byName] : times_) {
-      const double ours = byName["BM_WriteJpegFile"];
+      const double ours = byName["BM_WriteJpegFile"].Get();
       for (const char* floor : {"BM_Floor24", "BM_Floor32"}) {
-        if (ours > 0 && byName[floor] > 0) {
-          std::printf("ratio %s WriteJpegFile/%s = %.3f\n", size.c_str(), floor + 3,
-                      ours / byName[floor]);
+        const double base = byName[floor].Get();
+        if (ours > 0 && base > 0) {
+          std::printf("ratio %s WriteJpegFile/%s = %.3f\n", size.c_str(), floor + 3, ours / base);
         }
       }
     }
   }
 
  private:
-  std::map<std::string, std::map<std::string, double>> times_;
+  struct Time {
+    double median = 0, single = 0;
+    double Get() const { return median > 0 ? median : single; }
+  };
+  std::map<std::string, std::map<std::string, Time>> times_;
 };
 
 }  // namespace

@@ -17,7 +17,7 @@ inline void FillRect(TBitmap& b, int x0, int y0, int x1, int y1, Rgb c) {
 }
 
 inline void PaintDesktop(TBitmap& b, uint32_t seed = 1) {
-  std::mt19937 rng(seed);
+  std::mt19937 rng(seed);  // 32-bit results
   const int w = b.Width(), h = b.Height();
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
@@ -45,7 +45,7 @@ inline void PaintDesktop(TBitmap& b, uint32_t seed = 1) {
       const int lineEnd = x0 + 12 + static_cast<int>(rng() % static_cast<unsigned>(std::max(ww - 24, 1)));
       for (int tx = x0 + 12; tx + 6 < std::min(lineEnd, w); tx += 7) {
         if (rng() % 7 == 0) continue;  // a space
-        const uint32_t glyph = rng();
+        const uint32_t glyph = static_cast<uint32_t>(rng());
         for (int gy = 0; gy < 9; ++gy)
           for (int gx = 0; gx < 5; ++gx)
             if ((glyph >> ((gy * 5 + gx) % 32)) & 1 && ((gy + gx) % 3 != 0))

@@ -9,6 +9,7 @@
 
 #include "platform/exceptions.h"
 #include "shot/capture.h"
+#include "shot/fixed_controls.h"
 
 namespace pruvo {
 namespace {
@@ -45,34 +46,14 @@ class FakeDisplay : public Display {
   void PrepareCapture() override {}
 };
 
-class FakeControls : public ShotControls {
+// Records the button's states and refreshes the name middle as the window would.
+class FakeControls : public FixedShotControls {
  public:
-  int source = 0, fileType = 0, refreshes = 0;
-  bool removeTaskBar = false, buttonEnabled = true;
-  std::string prefix, middle = "12.00.00 05-15-09 0", suffix;
+  FakeControls() { middle = "12.00.00 05-15-09 0"; }
+  int refreshes = 0;
   std::function<int()> count;
   std::vector<bool> buttonHistory;
 
-  int CaptureSource() const override { return source; }
-  bool RemoveTaskBar() const override { return removeTaskBar; }
-  int FileType() const override { return fileType; }
-  std::string JpegQuality() const override { return "50"; }
-  std::string NamePrefix() const override { return prefix; }
-  std::string NameMiddle() const override { return middle; }
-  std::string NameSuffix() const override { return suffix; }
-  bool IncludeCursor() const override { return false; }
-  int Marker() const override { return 0; }
-  Rgb DotColour() const override { return {255, 255, 0}; }
-  bool IncludeTime() const override { return false; }
-  std::string TimeX() const override { return "0"; }
-  std::string TimeY() const override { return "0"; }
-  bool IncludeDate() const override { return false; }
-  std::string DateX() const override { return "0"; }
-  std::string DateY() const override { return "0"; }
-  bool IncludeCustomText() const override { return false; }
-  std::string CustomText() const override { return ""; }
-  std::string CustomX() const override { return "0"; }
-  std::string CustomY() const override { return "0"; }
   void SetShotButtonEnabled(bool enabled) override {
     buttonEnabled = enabled;
     buttonHistory.push_back(enabled);

@@ -1,0 +1,164 @@
+// The capture and the BMP shot on a real X server ($DISPLAY), beside their floors: a bare
+// XShmGetImage into a kept segment plus one copy, one plain write of the same bytes, and xwd
+// writing the same screen as a whole process. Run through bench/desktop_bench.sh.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "platform/display.h"
+#include "shot/capture.h"
+#include "shot/fixed_controls.h"
+#include "shot/shot_command.h"
+#include "writers/bmp_writer.h"
+
+// Xlib last: its macros must not reach the project's headers.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+
+extern char** environ;
+
+namespace {
+
+using pruvo::CaptureScreen;
+using pruvo::FixedShotControls;
+using pruvo::ShotCommand;
+using pruvo::TBitmap;
+using pruvo::WriteBmpFile;
+
+const std::string kFolder = "/tmp/pruvo-bench-shots/";
+
+pruvo::Display& TheDisplay() {
+  static std::unique_ptr<pruvo::Display> display = [] {
+    auto d = pruvo::Display::Open();
+    d->PrepareCapture();
+    return d;
+  }();
+  return *display;
+}
+
+void BM_CaptureScreen(benchmark::State& state) {
+  pruvo::Display& display = TheDisplay();
+  FixedShotControls controls;
+  for (auto _ : state) {
+    TBitmap bitmap = display.NewBitmap();
+    CaptureScreen(bitmap, controls, display);
+    benchmark::DoNotOptimize(bitmap.Bits());
+  }
+}
+BENCHMARK(BM_CaptureScreen)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ShmGetImageFloor(benchmark::State& state) {
+  ::Display* dpy = XOpenDisplay(nullptr);
+  const int screen = DefaultScreen(dpy);
+  const int w = DisplayWidth(dpy, screen), h = DisplayHeight(dpy, screen);
+  XShmSegmentInfo shm{};
+  XImage* image = XShmCreateImage(dpy, DefaultVisual(dpy, screen), unsigned(DefaultDepth(dpy, screen)), ZPixmap,
+                                  nullptr, &shm, unsigned(w), unsigned(h));
+  const size_t bytes = size_t(image->bytes_per_line) * size_t(h);
+  shm.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+  shm.shmaddr = image->data = static_cast<char*>(shmat(shm.shmid, nullptr, 0));
+  XShmAttach(dpy, &shm);
+  XSync(dpy, False);
+  shmctl(shm.shmid, IPC_RMID, nullptr);
+  std::vector<uint8_t> copy(bytes);
+  XShmGetImage(dpy, RootWindow(dpy, screen), image, 0, 0, AllPlanes);  // touch both once
+  std::memcpy(copy.data(), image->data, bytes);
+  for (auto _ : state) {
+    XShmGetImage(dpy, RootWindow(dpy, screen), image, 0, 0, AllPlanes);
+    std::memcpy(copy.data(), image->data, bytes);
+    benchmark::DoNotOptimize(copy.data());
+  }
+  XShmDetach(dpy, &shm);
+  shmdt(shm.shmaddr);
+  image->data = nullptr;
+  XDestroyImage(image);
+  XCloseDisplay(dpy);
+}
+BENCHMARK(BM_ShmGetImageFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+TBitmap& CapturedScreen() {
+  static TBitmap bitmap = [] {
+    TBitmap b = TheDisplay().NewBitmap();
+    FixedShotControls controls;
+    CaptureScreen(b, controls, TheDisplay());
+    return b;
+  }();
+  return bitmap;
+}
+
+void BM_WriteBmpFile(benchmark::State& state) {
+  const TBitmap& bitmap = CapturedScreen();
+  for (auto _ : state) WriteBmpFile(bitmap, kFolder + "write.bmp");
+}
+BENCHMARK(BM_WriteBmpFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PlainWrite(benchmark::State& state) {
+  const TBitmap& bitmap = CapturedScreen();
+  std::vector<uint8_t> bytes(54 + bitmap.ByteSize());
+  std::memcpy(bytes.data() + 54, bitmap.Bits(), bitmap.ByteSize());
+  for (auto _ : state) {
+    const int fd = open((kFolder + "plain.bmp").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0666);
+    if (write(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size())) state.SkipWithError("write");
+    close(fd);
+  }
+}
+BENCHMARK(BM_PlainWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_WholeBmpShot(benchmark::State& state) {
+  FixedShotControls controls;
+  ShotCommand command(controls, TheDisplay(), kFolder);
+  for (auto _ : state) {
+    command.NoteLiveStatusRefreshed();
+    command.btn_screenshotClick();
+  }
+}
+BENCHMARK(BM_WholeBmpShot)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Another tool's whole process, from start to its file on disk.
+void RunTool(benchmark::State& state, std::vector<std::string> argv) {
+  std::vector<char*> args;
+  for (auto& a : argv) args.push_back(a.data());
+  args.push_back(nullptr);
+  for (auto _ : state) {
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) {
+      state.SkipWithError("cannot start the tool");
+      return;
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      state.SkipWithError("the tool failed");
+      return;
+    }
+  }
+}
+
+void BM_XwdRoot(benchmark::State& state) {
+  RunTool(state, {"xwd", "-root", "-silent", "-out", kFolder + "xwd.xwd"});
+}
+BENCHMARK(BM_XwdRoot)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!std::getenv("DISPLAY")) {
+    std::fprintf(stderr, "bench_capture needs an X display; run bench/desktop_bench.sh\n");
+    return 0;
+  }
+  std::filesystem::create_directories(kFolder);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::filesystem::remove_all(kFolder);
+  return 0;
+}
