@@ -7,6 +7,8 @@
 #include "platform/intconv.h"
 #include "shot/capture.h"
 #include "writers/bmp_writer.h"
+#include "writers/jpeg_writer.h"
+#include "writers/png_writer.h"
 
 namespace pruvo {
 
@@ -55,10 +57,22 @@ void ShotCommand::btn_screenshotClick() {
 
   const std::string path = OutputPath();
   switch (controls_.FileType()) {
-    case 0:
+    case 1: {
+      // The quality byte is the field's value modulo 256.
+      const auto quality = static_cast<uint8_t>(static_cast<uint32_t>(StrToInt(controls_.JpegQuality())) & 0xFF);
+      auto ShotJpeg = BitmapToJpeg(*ShotBitmap, quality);
+      ShotBitmap.reset();
+      WriteJpegFile(*ShotJpeg, path + ".jpg");
+      break;
+    }
+    case 2: {
+      auto ShotPng = BitmapToPng(*ShotBitmap);
+      ShotBitmap.reset();
+      WritePngFile(*ShotPng, path + ".png");
+      break;
+    }
     default:
       WriteBmpFile(*ShotBitmap, path + ".bmp");
-      ShotBitmap.reset();
       break;
   }
 }
