@@ -60,7 +60,7 @@ void AppendItems(std::vector<FormatItem>& items, std::string_view format,
     }
     if (next >= format.size()) break;  // a format cut short in a conversion: the rest is lost
     const auto spec = static_cast<unsigned char>(format[next]);
-    if (spec >= 0x80) {  // no conversion: skip the whole character
+    if (spec >= 0x80 || spec == 0) {  // no conversion: skip the whole character
       pos = next + Utf8CharLength(format, next);
       continue;
     }
@@ -146,6 +146,11 @@ void AppendLiteral(std::string& picture, std::string_view text) {
   }
 }
 
+// What %r stands for: T_FMT_AMPM, or the POSIX form when the locale gives none.
+std::string_view AmPmFormat(std::string_view timeFormatAmPm) {
+  return timeFormatAmPm.empty() ? std::string_view("%I:%M:%S %p") : timeFormatAmPm;
+}
+
 bool DropsLeadingZero(char flag) {
   return flag == '-' || flag == '_';
 }
@@ -201,7 +206,7 @@ std::string DatePictureFromItems(const std::vector<FormatItem>& items) {
 std::string FirstSeparator(const std::vector<FormatItem>& items, std::string_view fallback) {
   for (size_t i = 0; i < items.size(); ++i) {
     if (items[i].conversion == 0) continue;
-    if (i + 1 < items.size() && items[i + 1].conversion == 0) {
+    if (i + 1 < items.size() && items[i + 1].conversion == 0 && !items[i + 1].literal.empty()) {
       const char c = items[i + 1].literal[0];
       if (c > ' ' && c < 0x7F && !IsAsciiLetter(c) && !(c >= '0' && c <= '9')) {
         return std::string(1, c);
@@ -317,10 +322,9 @@ std::string LongDatePictureFromDateTimeFormat(std::string_view dateTimeFormat,
 
 TimeFormatNumbers TimeNumbersFromTimeFormat(std::string_view timeFormat,
                                             std::string_view timeFormatAmPm) {
-  const std::string_view ampm = timeFormatAmPm.empty() ? "%I:%M:%S %p" : timeFormatAmPm;
   TimeFormatNumbers numbers;
   bool markerSeen = false;
-  for (const FormatItem& item : SplitFormat(timeFormat, ampm)) {
+  for (const FormatItem& item : SplitFormat(timeFormat, AmPmFormat(timeFormatAmPm))) {
     switch (item.conversion) {
       case 'p':
       case 'P':
@@ -406,8 +410,8 @@ FormatSettings FormatSettingsFromLocaleTexts(const LocaleTexts& texts) {
   settings.amText = texts.amText;
   settings.pmText = texts.pmText;
   settings.dateSeparator = FirstSeparator(dateItems, "/");
-  const std::string_view ampm = texts.timeFormatAmPm.empty() ? "%I:%M:%S %p" : texts.timeFormatAmPm;
-  settings.timeSeparator = FirstSeparator(SplitFormat(texts.timeFormat, ampm), ":");
+  settings.timeSeparator =
+      FirstSeparator(SplitFormat(texts.timeFormat, AmPmFormat(texts.timeFormatAmPm)), ":");
 
   TakeNames(settings.shortMonthNames, texts.shortMonthNames);
   TakeNames(settings.longMonthNames, texts.longMonthNames);

@@ -1,5 +1,6 @@
 #include "shot/datetime_format.h"
 
+#include <array>
 #include <charconv>
 #include <cstdint>
 
@@ -75,7 +76,11 @@ class Formatter {
   void AppendSeparator(std::string_view separator) {
     if (!separator.empty() && separator[0] != '\0') Append(separator);
   }
-  void AppendName(const std::string* names, size_t count, int index);
+  // Names out of range (a month of 13) are left out.
+  template <size_t N>
+  void AppendName(const std::array<std::string, N>& names, int64_t index) {
+    if (index >= 0 && index < static_cast<int64_t>(N)) Append(names[static_cast<size_t>(index)]);
+  }
   // The "a" tokens at the start of `text`; gives the number of characters taken.
   size_t AppendMarker(std::string_view text, bool& twelveHour);
   void AppendRun(char token, size_t length, std::string_view rest, int depth, bool& twelveHour);
@@ -106,10 +111,6 @@ void Formatter::AppendNumber(int64_t value, int digits) {
   Append(std::string_view(buffer, static_cast<size_t>(written)));
 }
 
-void Formatter::AppendName(const std::string* names, size_t count, int index) {
-  if (index >= 0 && static_cast<size_t>(index) < count) Append(names[index]);
-}
-
 size_t Formatter::AppendMarker(std::string_view text, bool& twelveHour) {
   const bool morning = moment_.hour < 12;
   if (StartsWithNoCase(text, "AM/PM")) {
@@ -128,11 +129,11 @@ size_t Formatter::AppendMarker(std::string_view text, bool& twelveHour) {
     return 4;
   }
   if (StartsWithNoCase(text, "AAAA")) {
-    AppendName(data_.longDayNames.data(), data_.longDayNames.size(), moment_.dayOfWeek);
+    AppendName(data_.longDayNames, moment_.dayOfWeek);
     return 4;
   }
   if (StartsWithNoCase(text, "AAA")) {
-    AppendName(data_.shortDayNames.data(), data_.shortDayNames.size(), moment_.dayOfWeek);
+    AppendName(data_.shortDayNames, moment_.dayOfWeek);
     return 3;
   }
   Append(text.substr(0, 1));
@@ -154,18 +155,18 @@ void Formatter::AppendRun(char token, size_t length, std::string_view rest, int 
       if (length <= 2) {
         AppendNumber(moment_.month, shortForm);
       } else if (length == 3) {
-        AppendName(data_.shortMonthNames.data(), data_.shortMonthNames.size(), moment_.month - 1);
+        AppendName(data_.shortMonthNames, int64_t{moment_.month} - 1);
       } else {
-        AppendName(data_.longMonthNames.data(), data_.longMonthNames.size(), moment_.month - 1);
+        AppendName(data_.longMonthNames, int64_t{moment_.month} - 1);
       }
       break;
     case 'D':
       if (length <= 2) {
         AppendNumber(moment_.day, shortForm);
       } else if (length == 3) {
-        AppendName(data_.shortDayNames.data(), data_.shortDayNames.size(), moment_.dayOfWeek);
+        AppendName(data_.shortDayNames, moment_.dayOfWeek);
       } else if (length == 4) {
-        AppendName(data_.longDayNames.data(), data_.longDayNames.size(), moment_.dayOfWeek);
+        AppendName(data_.longDayNames, moment_.dayOfWeek);
       } else if (length == 5) {
         Format(data_.datePicture, depth + 1);
       } else {

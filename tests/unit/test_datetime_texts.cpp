@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <regex>
 #include <string>
+#include <string_view>
 
 #include "shot/datetime_texts.h"
 
@@ -17,6 +17,15 @@ const FormatSettings& LoadInC() {
   return DateTimeTextSettings();
 }
 
+// Whether the text has the shape, "9" standing for any digit.
+bool HasShape(const std::string& text, std::string_view shape) {
+  if (text.size() != shape.size()) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (shape[i] == '9' ? (text[i] < '0' || text[i] > '9') : text[i] != shape[i]) return false;
+  }
+  return true;
+}
+
 TEST(DateTimeTexts, UseLocalePicturesWithOwnSeparators) {
   const FormatSettings& data = LoadInC();
   EXPECT_EQ(data.timePicture, "hh:mm:ss");
@@ -29,8 +38,8 @@ TEST(DateTimeTexts, UseLocalePicturesWithOwnSeparators) {
   const std::string time = TimeText();
   const std::string date = DateText();
   const DateTimeMoment after = LocalMomentNow();
-  EXPECT_TRUE(std::regex_match(time, std::regex(R"(\d\d\.\d\d\.\d\d)"))) << time;
-  EXPECT_TRUE(std::regex_match(date, std::regex(R"(\d\d-\d\d-\d\d)"))) << date;
+  EXPECT_TRUE(HasShape(time, "99.99.99")) << time;
+  EXPECT_TRUE(HasShape(date, "99-99-99")) << date;
   EXPECT_TRUE(time == FormatDateTime("hh.nn.ss", before, {}) ||
               time == FormatDateTime("hh.nn.ss", after, {}))
       << time;
@@ -46,7 +55,7 @@ TEST(DateTimeTexts, NeverReadTheLocaleAgain) {
   EXPECT_EQ(DateTimeTextSettings().datePicture, "MM/dd/yy");
   EXPECT_EQ(DateTimeTextSettings().dateSeparator, "-");
   EXPECT_EQ(DateTimeTextSettings().timeSeparator, ".");
-  EXPECT_TRUE(std::regex_match(DateText(), std::regex(R"(\d\d-\d\d-\d\d)")));
+  EXPECT_TRUE(HasShape(DateText(), "99-99-99"));
 }
 
 TEST(DateTimeTexts, LocalMomentIsTheLocalClock) {
