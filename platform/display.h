@@ -2,6 +2,7 @@
 // Implemented over X11 in x11_display.cpp; nothing outside platform/ sees an X11 header.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -30,7 +31,9 @@ struct CursorImage {
   int width = 0, height = 0;
   std::vector<uint32_t> argb;  // width * height, rows top-down
   // X11 has no "hidden" flag: a wholly transparent image counts as hidden.
-  bool Hidden() const;
+  bool Hidden() const {
+    return std::all_of(argb.begin(), argb.end(), [](uint32_t p) { return (p >> 24) == 0; });
+  }
 };
 
 using WindowId = unsigned long;
@@ -43,6 +46,9 @@ class Display {
 
   // The primary monitor's size (the root window's when no primary output is named).
   virtual Size ScreenSize() = 0;
+  // The screen's vertical resolution in dots per inch. A display that cannot tell is taken to
+  // have the common 96.
+  virtual int PixelsPerInchY() { return 96; }
   // The root window: every monitor at its true place.
   virtual Rect DesktopRect() = 0;
 

@@ -16,13 +16,10 @@
 #include <sys/shm.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace pruvo {
-
-bool CursorImage::Hidden() const {
-  return std::all_of(argb.begin(), argb.end(), [](uint32_t p) { return (p >> 24) == 0; });
-}
 
 namespace {
 
@@ -110,6 +107,12 @@ class X11Display final : public Display {
         XRRGetCrtcInfo(dpy_, resources.get(), output->crtc), XRRFreeCrtcInfo);
     if (!crtc || crtc->width == 0 || crtc->height == 0) return root;
     return {static_cast<int>(crtc->width), static_cast<int>(crtc->height)};
+  }
+
+  int PixelsPerInchY() override {
+    const int millimetres = DisplayHeightMM(dpy_, screen_);
+    if (millimetres <= 0) return 96;
+    return static_cast<int>(std::lround(DisplayHeight(dpy_, screen_) * 25.4 / millimetres));
   }
 
   Rect DesktopRect() override {

@@ -6,6 +6,7 @@
 #include "platform/exceptions.h"
 #include "platform/intconv.h"
 #include "shot/capture.h"
+#include "shot/marks.h"
 #include "writers/bmp_writer.h"
 #include "writers/jpeg_writer.h"
 #include "writers/png_writer.h"
@@ -29,7 +30,15 @@ class ButtonReenabler {
 }  // namespace
 
 ShotCommand::ShotCommand(ShotControls& controls, Display& display, std::string shotFolder)
-    : controls_(controls), display_(display), shotFolder_(std::move(shotFolder)) {}
+    : controls_(controls),
+      display_(display),
+      shotFolder_(std::move(shotFolder)),
+      stampFont_(LoadStampFont(display.PixelsPerInchY())) {}
+
+const StampFont& ShotCommand::Font() const {
+  if (!stampFont_) throw Exception("This build renders no text");
+  return *stampFont_;
+}
 
 std::string ShotCommand::OutputPath() const {
   const std::string prefix = controls_.NamePrefix();
@@ -54,6 +63,15 @@ void ShotCommand::btn_screenshotClick() {
 
   auto ShotBitmap = std::make_unique<TBitmap>(display_.NewBitmap());
   CaptureScreen(*ShotBitmap, controls_, display_);
+  // The marks in this order, so that a later one covers an earlier one where they overlap.
+  if (controls_.IncludeCursor()) DrawCursorMarker(*ShotBitmap, controls_, display_);
+  if (controls_.IncludeTime()) StampTime(*ShotBitmap, Font(), controls_);
+  if (controls_.IncludeDate()) StampDate(*ShotBitmap, Font(), controls_);
+  if (controls_.IncludeCustomText()) {
+    const int32_t y = StrToInt(controls_.CustomY());
+    const int32_t x = StrToInt(controls_.CustomX());
+    StampText(*ShotBitmap, Font(), controls_.CustomText(), x, y);
+  }
 
   const std::string path = OutputPath();
   switch (controls_.FileType()) {

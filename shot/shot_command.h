@@ -2,15 +2,19 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/display.h"
+#include "platform/stamp_font.h"
 #include "shot/shot_controls.h"
 
 namespace pruvo {
 
 class ShotCommand {
  public:
+  // Loads the stamp font at the display's vertical resolution: the program makes its one
+  // command at start, so the font is read once for the run.
   ShotCommand(ShotControls& controls, Display& display, std::string shotFolder);
 
   // The click handler of the shot button. Raises the failure of the step that failed, after
@@ -26,10 +30,12 @@ class ShotCommand {
 
  private:
   std::string OutputPath() const;
+  const StampFont& Font() const;
 
   ShotControls& controls_;
   Display& display_;
   std::string shotFolder_;
+  std::unique_ptr<StampFont> stampFont_;
   int32_t shotCount_ = 0;
   bool refreshedSinceShot_ = true;
 };

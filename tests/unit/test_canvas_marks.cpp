@@ -1,0 +1,240 @@
+// The marks on the canvas: where the cursor marker and the stamps land, what hides them, and
+// the order in which the position fields are read. The display and the font are the test's
+// own, so these run without a display or a toolkit.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <limits>
+
+#include "platform/exceptions.h"
+#include "shot/datetime_texts.h"
+#include "shot/fixed_controls.h"
+#include "shot/marks.h"
+
+namespace pruvo {
+namespace {
+
+class CursorDisplay : public Display {
+ public:
+  std::optional<CursorImage> cursor;
+  int cursorReads = 0;
+
+  Size ScreenSize() override { return {640, 400}; }
+  Rect DesktopRect() override { return {0, 0, 640, 400}; }
+  TBitmap NewBitmap() override { return TBitmap(PixelFormat::Rgb32()); }
+  int BitsPerPixel() override { return 32; }
+  std::optional<WindowId> ForegroundWindow() override { return std::nullopt; }
+  std::optional<Rect> WindowRect(WindowId, bool) override { return std::nullopt; }
+  std::optional<Rect> TaskBarRect() override { return std::nullopt; }
+  void ReadPixels(const Rect&, TBitmap&, int, int) override {}
+  std::optional<CursorImage> Cursor() override {
+    ++cursorReads;
+    return cursor;
+  }
+  uint16_t PrintScreenKeyState() override { return 0; }
+  void PrepareCapture() override {}
+};
+
+// Boxes 6 pixels a character wide and 13 high, each pixel a distinct opaque colour.
+class BoxFont : public StampFont {
+ public:
+  mutable std::vector<std::string> texts;
+  std::string face = "Test Sans";
+
+  ArgbImage TextBox(std::string_view text) const override {
+    texts.emplace_back(text);
+    ArgbImage box{6 * static_cast<int>(text.size()), 13, {}};
+    for (int y = 0; y < box.height; ++y)
+      for (int x = 0; x < box.width; ++x) box.pixels.push_back(Colour(x, y));
+    return box;
+  }
+  const std::string& Face() const override { return face; }
+  int PixelSize() const override { return 11; }
+
+  static uint32_t Colour(int x, int y) {
+    return 0xFF000000u | uint32_t(x) << 12 | uint32_t(y) << 1;
+  }
+};
+
+constexpr uint32_t kWhite = 0xFFFFFF;
+
+TBitmap WhitePicture() {
+  TBitmap bitmap(PixelFormat::Rgb32());
+  bitmap.SetSize(640, 400);
+  return bitmap;
+}
+
+// Every pixel against `expected`; reports the first few that differ.
+void ExpectPixels(const TBitmap& bitmap, const std::function<uint32_t(int, int)>& expected) {
+  int bad = 0;
+  for (int y = 0; y < bitmap.Height(); ++y)
+    for (int x = 0; x < bitmap.Width(); ++x)
+      if (bitmap.GetPixel(x, y) != expected(x, y) && ++bad <= 5)
+        ADD_FAILURE() << "(" << x << ", " << y << ") is " << std::hex << bitmap.GetPixel(x, y)
+                      << ", want " << expected(x, y);
+}
+
+CursorImage Cursor(int x, int y, int xhot, int yhot) {
+  // 3 x 2: opaque red, half-opaque black, transparent; opaque green, blue, transparent.
+  return {x, y, xhot, yhot, 3, 2, {0xFFFF0000, 0x80000000, 0, 0xFF00FF00, 0xFF0000FF, 0}};
+}
+
+TEST(CursorMarker, DotFillsThreeByThreeFromThePositionMinusTheHotspot) {
+  const struct {
+    int x, y, xhot, yhot;
+    int left, top;  // the dot's top-left pixel
+  } cases[] = {
+      {500, 300, 0, 0, 500, 300},  // the arrow's tip is its hotspot
+      {500, 300, 16, 16, 484, 284},
+      {1, 0, 2, 2, -1, -2},        // partly above and left of the picture
+      {639, 399, 0, 0, 639, 399},  // the bottom-right corner only
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "cursor at (" << c.x << ", " << c.y << ")");
+    CursorDisplay display;
+    display.cursor = Cursor(c.x, c.y, c.xhot, c.yhot);
+    FixedShotControls controls;
+    controls.marker = 1;
+    controls.dotColour = {10, 200, 30};
+    TBitmap bitmap = WhitePicture();
+    DrawCursorMarker(bitmap, controls, display);
+    EXPECT_EQ(display.cursorReads, 1);
+    ExpectPixels(bitmap, [&](int x, int y) {
+      return x >= c.left && x < c.left + 3 && y >= c.top && y < c.top + 3 ? 0x0AC81Eu : kWhite;
+    });
+  }
+}
+
+TEST(CursorMarker, ImageLiesAtThePositionMinusTheHotspotWithItsAlpha) {
+  CursorDisplay display;
+  display.cursor = Cursor(50, 40, 1, 1);
+  FixedShotControls controls;
+  controls.marker = 0;
+  TBitmap bitmap = WhitePicture();
+  DrawCursorMarker(bitmap, controls, display);
+  ExpectPixels(bitmap, [](int x, int y) -> uint32_t {
+    if (y == 39 && x == 49) return 0xFF0000;
+    if (y == 39 && x == 50) return 0x7F7F7F;
+    if (y == 40 && x == 49) return 0x00FF00;
+    if (y == 40 && x == 50) return 0x0000FF;
+    return kWhite;
+  });
+}
+
+TEST(CursorMarker, HiddenOrUnreadableCursorGivesNoMarker) {
+  CursorImage hidden = Cursor(50, 40, 0, 0);
+  hidden.argb = {0x00FFFFFF, 0, 0, 0x00123456, 0, 0};  // colour, but no alpha anywhere
+  for (const std::optional<CursorImage>& cursor :
+       {std::optional<CursorImage>(hidden), std::optional<CursorImage>()}) {
+    for (const int marker : {0, 1}) {
+      CursorDisplay display;
+      display.cursor = cursor;
+      FixedShotControls controls;
+      controls.marker = marker;
+      TBitmap bitmap = WhitePicture();
+      DrawCursorMarker(bitmap, controls, display);
+      ExpectPixels(bitmap, [](int, int) { return kWhite; });
+    }
+  }
+}
+
+TEST(Stamp, BoxLiesThreePixelsRightAndDownOfThePositionAndIsClipped) {
+  constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+  constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+  const struct {
+    int32_t x, y;
+  } positions[] = {{0, 0},   {-20, 5},  {600, 390}, {-3, -3},     {100, -15},
+                   {-40, 0}, {kMax, 0}, {0, kMax},  {kMin, kMin}, {637, 397}};
+  for (const auto& at : positions) {
+    SCOPED_TRACE(testing::Message() << "stamp at (" << at.x << ", " << at.y << ")");
+    BoxFont font;
+    TBitmap bitmap = WhitePicture();
+    StampText(bitmap, font, "Shot!", at.x, at.y);
+    const int64_t left = int64_t{at.x} + 3, top = int64_t{at.y} + 3;
+    ExpectPixels(bitmap, [&](int x, int y) {
+      const int64_t bx = x - left, by = y - top;
+      if (bx < 0 || by < 0 || bx >= 30 || by >= 13) return kWhite;
+      return BoxFont::Colour(int(bx), int(by)) & 0xFFFFFF;
+    });
+  }
+}
+
+TEST(Stamp, EmptyTextDrawsNothingNotEvenABox) {
+  BoxFont font;
+  TBitmap bitmap = WhitePicture();
+  StampText(bitmap, font, "", 10, 10);
+  EXPECT_TRUE(font.texts.empty());
+  ExpectPixels(bitmap, [](int, int) { return kWhite; });
+}
+
+TEST(Stamp, TimeAndDateTakeTheirTextsAndPositions) {
+  BoxFont font;
+  FixedShotControls controls;
+  controls.timeX = "$10";
+  controls.timeY = " 20";
+  controls.dateX = "-2";
+  controls.dateY = "+12";
+  TBitmap bitmap = WhitePicture();
+  const std::string timeBefore = TimeText();
+  StampTime(bitmap, font, controls);
+  const std::string timeAfter = TimeText();
+  StampDate(bitmap, font, controls);
+  ASSERT_EQ(font.texts.size(), 2u);
+  EXPECT_TRUE(font.texts[0] == timeBefore || font.texts[0] == timeAfter) << font.texts[0];
+  EXPECT_EQ(font.texts[1], DateText());
+  // The time's box from (16 + 3, 20 + 3), the date's from (1, 15), drawn over the time.
+  EXPECT_EQ(bitmap.GetPixel(19, 35), BoxFont::Colour(0, 12) & 0xFFFFFF);
+  EXPECT_EQ(bitmap.GetPixel(1, 15), BoxFont::Colour(0, 0) & 0xFFFFFF);
+  EXPECT_EQ(bitmap.GetPixel(19, 23), BoxFont::Colour(18, 8) & 0xFFFFFF)
+      << "the date covers the time";
+  EXPECT_EQ(bitmap.GetPixel(18, 30), kWhite);
+}
+
+TEST(Stamp, PositionFieldsFailYFirstBeforeAnythingIsDrawn) {
+  const struct {
+    std::string x, y, message;
+  } cases[] = {
+      {"def", "abc", "'abc' is not a valid integer value"},
+      {"12 ", "0", "'12 ' is not a valid integer value"},
+      {"0", "", "'' is not a valid integer value"},
+      {"2147483648", "1", "'2147483648' is not a valid integer value"},
+  };
+  for (const auto& c : cases) {
+    for (const bool date : {false, true}) {
+      SCOPED_TRACE(c.message + (date ? " (date)" : " (time)"));
+      BoxFont font;
+      FixedShotControls controls;
+      (date ? controls.dateX : controls.timeX) = c.x;
+      (date ? controls.dateY : controls.timeY) = c.y;
+      TBitmap bitmap = WhitePicture();
+      try {
+        date ? StampDate(bitmap, font, controls) : StampTime(bitmap, font, controls);
+        ADD_FAILURE() << "no failure";
+      } catch (const EConvertError& e) {
+        EXPECT_EQ(std::string(e.what()), c.message);
+      }
+      EXPECT_TRUE(font.texts.empty());
+    }
+  }
+}
+
+TEST(StampFontParameters, PixelSizeAndFaceName) {
+  EXPECT_EQ(StampFontPixelSize(96), 11);
+  EXPECT_EQ(StampFontPixelSize(120), 13);
+  EXPECT_EQ(StampFontPixelSize(144), 16);
+  EXPECT_EQ(StampFontPixelSize(72), 8);
+  EXPECT_EQ(StampFontPixelSize(99), 11);   // 792 / 72 = 11
+  EXPECT_EQ(StampFontPixelSize(100), 11);  // 11.1
+  EXPECT_EQ(StampFontPixelSize(104), 12);  // 11.56
+
+  EXPECT_EQ(StampFaceName("DejaVu Sans"), "DejaVu Sans");
+  EXPECT_EQ(StampFaceName(""), "MS Sans Serif");
+  EXPECT_EQ(StampFaceName(std::string(40, 'A')), std::string(31, 'A'));
+  // Thirty "é" (two bytes each) and then more: cut after the 31st character, not inside one.
+  std::string accented;
+  for (int i = 0; i < 35; ++i) accented += "\xC3\xA9";
+  EXPECT_EQ(StampFaceName(accented), accented.substr(0, 62));
+}
+
+}  // namespace
+}  // namespace pruvo
