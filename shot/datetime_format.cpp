@@ -174,6 +174,8 @@ void Formatter::AppendRun(char token, size_t length, std::string_view rest, int 
       }
       break;
     case 'H': {
+      // A marker found ahead keeps the clock on for the rest of this picture, as a marker met
+      // does; it only matters where quoting hides that marker from the token reader.
       if (!twelveHour && MarkerFollows(rest)) twelveHour = true;
       int hour = moment_.hour;
       if (twelveHour) {

@@ -32,11 +32,13 @@ inline constexpr size_t kMaxDateTimeTextChars = 256;
 //              short / long weekday name; these markers put the hour on the 12-hour clock
 // An m whose last letter before it is h is the minute (h:mm, h mm); after any other letter, as
 // in dd/MM, it is the month. A multi-byte character clears the last letter. An hour is on the
-// 12-hour clock once a marker has been met, or when the first unquoted "a" after it (before any
-// unquoted "h") starts a marker. "/" and ":" give the date and time separators; text in single or
-// double quotes is copied; every other character, a multi-byte one whole, is copied. Pictures taken
-// in place (c, t, ddddd, dddddd) go one level deep; an empty picture is taken as "c". The text
-// holds at most 256 characters, cut between characters. No failure: every picture gives a text.
+// 12-hour clock once a marker has been met (or found ahead by an earlier hour), or when the first
+// unquoted "a" after it (before any unquoted "h") starts a marker; in that look-ahead every quote
+// character switches quoting, whatever its kind. "/" and ":" give the date and time separators;
+// text in single or double quotes is copied; every other character, a multi-byte one whole, is
+// copied. Pictures taken in place (c, t, ddddd, dddddd) go one level deep; an empty picture is
+// taken as "c". The text holds at most 256 characters, cut between characters. No failure: every
+// picture gives a text.
 std::string FormatDateTime(std::string_view picture, const DateTimeMoment& moment,
                            const FormatSettings& data);
 

@@ -109,6 +109,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"h \"AMPM\"", kWorked, Defaults, "14 AMPM"},
                     // The scan switches on any quote; the marker after the quoted text counts.
                     Case{"h 'x' a/p", kWorked, Defaults, "2 x p"},
+                    // ...even inside text the reader takes as quoted; the clock then stays on.
+                    Case{"h \"' AMPM '\" h", kWorked, Defaults, "2 ' AMPM ' 2"},
                     // The scan stops at the first "a" or "h".
                     Case{"h aaa AMPM", kWorked, Defaults, "14 Fri pm"},
                     Case{"hh h:mm a/p", kWorked, Defaults, "14 2.05 p"},
