@@ -28,17 +28,7 @@ class TPNGPointerList {
 };
 
 // The chunks of an image in file order.
-class TPNGList : public TPNGPointerList {
- public:
-  // The first chunk of class T, or none.
-  template <class T>
-  T* ItemFromClass() const {
-    for (size_t i = 0; i < Count(); ++i) {
-      if (auto* chunk = dynamic_cast<T*>(Item(i))) return chunk;
-    }
-    return nullptr;
-  }
-};
+class TPNGList : public TPNGPointerList {};
 
 class TPNGObject {
  public:
