@@ -100,9 +100,18 @@ int posix_memalign(void** out, size_t alignment, size_t size) {
 namespace pruvo {
 namespace {
 
+// The pictures and what is made from them, built once. They hold picture memory, whose reuse
+// cache goes with the process's static objects, so main releases them before it returns.
+std::map<std::pair<int, int>, TBitmap> gPictures;
+std::map<const TBitmap*, std::unique_ptr<TPNGObject>> gObjects;
+
+void ReleasePictures() {
+  gObjects.clear();
+  gPictures.clear();
+}
+
 const TBitmap& Desktop(int width, int height) {
-  static std::map<std::pair<int, int>, TBitmap> pictures;
-  auto [it, added] = pictures.try_emplace({width, height}, PixelFormat::Rgb32());
+  auto [it, added] = gPictures.try_emplace({width, height}, PixelFormat::Rgb32());
   if (added) {
     it->second.SetSize(width, height);
     bench::PaintDesktop(it->second);
@@ -116,8 +125,7 @@ const TBitmap& DesktopOf(const benchmark::State& state) {
 
 // The image object of a picture, built once.
 const TPNGObject& PngOf(const TBitmap& picture) {
-  static std::map<const TBitmap*, std::unique_ptr<TPNGObject>> objects;
-  auto& png = objects[&picture];
+  auto& png = gObjects[&picture];
   if (!png) png = BitmapToPng(picture);
   return *png;
 }
@@ -381,5 +389,6 @@ int main(int argc, char** argv) {
   pruvo::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
+  pruvo::ReleasePictures();
   return 0;
 }
