@@ -66,16 +66,27 @@ size_t LibraryCompress(const uint8_t* bits, size_t rowBytes, int width, int heig
   return size;
 }
 
-void BM_WriteJpegFile(benchmark::State& state) {
+// BitmapToJpeg then WriteJpegFile, as the shot command runs them.
+void RunWriter(benchmark::State& state, bool background) {
   const TBitmap& picture =
       Desktop(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   const std::string path = OutputPath();
+  TJPEGImage::SetBackgroundEncoding(background);
   for (auto _ : state) {
     auto jpeg = BitmapToJpeg(picture, kQuality);
     WriteJpegFile(*jpeg, path);
     benchmark::DoNotOptimize(jpeg->Data().data());
   }
+  TJPEGImage::SetBackgroundEncoding(true);
   std::remove(path.c_str());
+}
+
+void BM_WriteJpegFile(benchmark::State& state) {
+  RunWriter(state, true);
+}
+// The same with the conversion and the encoding one after the other on one thread.
+void BM_WriteJpegFileOneThread(benchmark::State& state) {
+  RunWriter(state, false);
 }
 
 void BM_Floor24(benchmark::State& state) {
@@ -108,6 +119,7 @@ void BM_BitmapToJpeg(benchmark::State& state) {
 
 #define PRUVO_SIZES ->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_WriteJpegFile) PRUVO_SIZES;
+BENCHMARK(BM_WriteJpegFileOneThread) PRUVO_SIZES;
 BENCHMARK(BM_Floor24) PRUVO_SIZES;
 BENCHMARK(BM_Floor32) PRUVO_SIZES;
 BENCHMARK(BM_BitmapToJpeg) PRUVO_SIZES;
@@ -130,11 +142,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void Finalize() override {
     ConsoleReporter::Finalize();
     for (auto& [size, byName] : times_) {
-      const double ours = byName["BM_WriteJpegFile"].Get();
-      for (const char* floor : {"BM_Floor24", "BM_Floor32"}) {
-        const double base = byName[floor].Get();
-        if (ours > 0 && base > 0) {
-          std::printf("ratio %s WriteJpegFile/%s = %.3f\n", size.c_str(), floor + 3, ours / base);
+      for (const char* writer : {"BM_WriteJpegFile", "BM_WriteJpegFileOneThread"}) {
+        for (const char* floor : {"BM_Floor24", "BM_Floor32"}) {
+          const double ours = byName[writer].Get(), base = byName[floor].Get();
+          if (ours > 0 && base > 0) {
+            std::printf("ratio %s %s/%s = %.3f\n", size.c_str(), writer + 3, floor + 3,
+                        ours / base);
+          }
         }
       }
     }

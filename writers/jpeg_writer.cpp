@@ -25,6 +25,7 @@ namespace pruvo {
 namespace {
 
 int displayBitsPerPixel = 32;
+std::atomic<bool> backgroundAllowed{true};
 
 // Below this many pixels starting a thread costs more than the overlap gains.
 constexpr int64_t kBackgroundMinPixels = 64 * 1024;
@@ -266,6 +267,10 @@ void TJPEGImage::SetDisplayBitsPerPixel(int bits) {
   displayBitsPerPixel = bits;
 }
 
+void TJPEGImage::SetBackgroundEncoding(bool allowed) {
+  backgroundAllowed = allowed;
+}
+
 TJPEGImage::~TJPEGImage() {
   encoding_.reset();
   KeepSpareStream(std::move(data_));
@@ -291,7 +296,7 @@ void TJPEGImage::Assign(const TBitmap& bitmap) {
   PixelBuffer pixels(CheckedMul(rowBytes, static_cast<size_t>(height)));
   // Declared after the pixels, so that a failed conversion stops the thread before they go.
   std::unique_ptr<Encoding> encoding;
-  if (SeveralCores() && int64_t{width} * height >= kBackgroundMinPixels) {
+  if (backgroundAllowed && SeveralCores() && int64_t{width} * height >= kBackgroundMinPixels) {
     encoding =
         std::make_unique<Encoding>(EncodeJob{pixels.data(), rowBytes, width, height, quality_,
                                              grayscale_, progressiveEncoding_, nullptr});

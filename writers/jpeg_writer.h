@@ -47,6 +47,9 @@ class TJPEGImage {
   // The display's bits per pixel (bits times planes), given once at start: with 8 or fewer, new
   // objects start with the 8-bit pixel format.
   static void SetDisplayBitsPerPixel(int bits);
+  // Whether Assign may start the encoding in the background (on by default); the benchmark turns
+  // it off to measure the plain path.
+  static void SetBackgroundEncoding(bool allowed);
 
   // Takes the bitmap's pixels as 24-bit blue-green-red rows, bottom row first, and drops the
   // encoded data. The bitmap may be released afterwards. On a machine with more than one core a
