@@ -3,7 +3,6 @@
 // beat. Two floors: from the 24-bit blue-green-red rows the writer hands the library, and straight
 // from the 32-bit shot bitmap. At the end the writer's time is printed as a ratio to each.
 #include <benchmark/benchmark.h>
-#include <jpeglib.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,6 +10,11 @@
 #include <map>
 #include <string>
 #include <vector>
+
+// After <cstdio>: jpeglib.h needs FILE and size_t.
+// clang-format off
+#include <jpeglib.h>
+// clang-format on
 
 #include "bench/screen_picture.h"
 #include "writers/jpeg_writer.h"

@@ -1,9 +1,5 @@
 #include "writers/jpeg_writer.h"
 
-// jpeglib.h needs size_t and FILE declared before it.
-#include <jerror.h>
-#include <jpeglib.h>
-
 #include <atomic>
 #include <csetjmp>
 #include <cstddef>
@@ -11,6 +7,12 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+
+// jpeglib.h needs size_t and FILE declared before it, and jerror.h comes after it.
+// clang-format off
+#include <jpeglib.h>
+#include <jerror.h>
+// clang-format on
 
 #include "platform/exceptions.h"
 #include "platform/files.h"

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <jpeglib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +10,11 @@
 #include <functional>
 #include <iterator>
 #include <vector>
+
+// After <cstdio>: jpeglib.h needs FILE and size_t.
+// clang-format off
+#include <jpeglib.h>
+// clang-format on
 
 #include "platform/exceptions.h"
 #include "writers/jpeg_writer.h"
