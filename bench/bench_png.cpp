@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <map>
 #include <string>
@@ -179,17 +180,21 @@ std::string OutputPath(const char* what) {
   return std::string(folder) + "/bench-png-" + what + "-" + std::to_string(getpid()) + ".png";
 }
 
-// zlib alone, the way the writer starts its stream, into one reused buffer.
+// zlib alone, started as the writer's stream is, all input at once, output through one reused
+// 64 KiB buffer (as any writer streams it). Returns the stream's size.
 size_t DeflateFloor(const std::vector<uint8_t>& raw) {
-  static std::vector<uint8_t> out;
+  static uint8_t out[65536];
   z_stream s{};
   deflateInit2(&s, 7, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY);
-  out.resize(deflateBound(&s, raw.size()));
   s.next_in = const_cast<Bytef*>(raw.data());
   s.avail_in = static_cast<uInt>(raw.size());
-  s.next_out = out.data();
-  s.avail_out = static_cast<uInt>(out.size());
-  if (deflate(&s, Z_FINISH) != Z_STREAM_END) std::abort();
+  int rc = Z_OK;
+  while (rc == Z_OK) {
+    s.next_out = out;
+    s.avail_out = sizeof out;
+    rc = deflate(&s, Z_FINISH);
+  }
+  if (rc != Z_STREAM_END) std::abort();
   const size_t size = s.total_out;
   deflateEnd(&s);
   return size;
@@ -229,12 +234,23 @@ bool LibpngWrite(FILE* file, const LibpngJob& job) {
   return true;
 }
 
+bool LibpngWriteFile(const std::string& path, const LibpngJob& job) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return false;
+  const bool written = LibpngWrite(file, job);
+  return std::fclose(file) == 0 && written;
+}
+
+LibpngJob Job24(const TBitmap& picture, bool sameSettings) {
+  auto& rows = const_cast<Rows24&>(Rows24Of(picture));
+  return {static_cast<png_uint_32>(picture.Width()), static_cast<png_uint_32>(picture.Height()),
+          rows.topFirst.data(), sameSettings, false};
+}
+
 void RunLibpng(benchmark::State& state, const LibpngJob& job, const char* what) {
   const std::string path = OutputPath(what);
   for (auto _ : state) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr || !LibpngWrite(file, job)) state.SkipWithError("libpng write failed");
-    if (file != nullptr) std::fclose(file);
+    if (!LibpngWriteFile(path, job)) state.SkipWithError("libpng write failed");
   }
   std::remove(path.c_str());
 }
@@ -252,21 +268,11 @@ void BM_DeflateFloor(benchmark::State& state) {
 }
 
 void BM_LibpngSame(benchmark::State& state) {
-  const TBitmap& picture = DesktopOf(state);
-  auto& rows = const_cast<Rows24&>(Rows24Of(picture));
-  RunLibpng(state,
-            {static_cast<png_uint_32>(picture.Width()), static_cast<png_uint_32>(picture.Height()),
-             rows.topFirst.data(), true, false},
-            "same");
+  RunLibpng(state, Job24(DesktopOf(state), true), "same");
 }
 
 void BM_LibpngDefaults(benchmark::State& state) {
-  const TBitmap& picture = DesktopOf(state);
-  auto& rows = const_cast<Rows24&>(Rows24Of(picture));
-  RunLibpng(state,
-            {static_cast<png_uint_32>(picture.Width()), static_cast<png_uint_32>(picture.Height()),
-             rows.topFirst.data(), false, false},
-            "defaults");
+  RunLibpng(state, Job24(DesktopOf(state), false), "defaults");
 }
 
 void BM_BitmapToPngAndWrite(benchmark::State& state) {
@@ -286,6 +292,49 @@ void BM_LibpngSameFrom32(benchmark::State& state) {
             "same32");
 }
 
+double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Ours, the floor and the reference library one after the other in every iteration, in turn
+// first, so that all three meet the same load from the rest of the machine; the counters are the
+// medians of the per-iteration ratios of processor time. On a shared machine these are the
+// steadiest figures.
+void BM_Paired(benchmark::State& state) {
+  const TBitmap& picture = DesktopOf(state);
+  const TPNGObject& png = PngOf(picture);
+  const std::vector<uint8_t>& raw = FilteredOf(picture);
+  const LibpngJob same = Job24(picture, true);
+  const std::string ours = OutputPath("paired-ours"), theirs = OutputPath("paired-same");
+  std::vector<double> vsFloor, vsSame;
+  int turn = 0;
+  for (auto _ : state) {
+    double seconds[3] = {};
+    for (int k = 0; k < 3; ++k) {
+      const int which = (turn + k) % 3;
+      const double start = CpuSeconds();
+      if (which == 0) WritePngFile(png, ours);
+      if (which == 1) benchmark::DoNotOptimize(DeflateFloor(raw));
+      if (which == 2 && !LibpngWriteFile(theirs, same)) state.SkipWithError("libpng write failed");
+      seconds[which] = CpuSeconds() - start;
+    }
+    ++turn;
+    vsFloor.push_back(seconds[0] / seconds[1]);
+    vsSame.push_back(seconds[0] / seconds[2]);
+  }
+  state.counters["ours/floor"] = Median(vsFloor);
+  state.counters["ours/libpng_same"] = Median(vsSame);
+  std::remove(ours.c_str());
+  std::remove(theirs.c_str());
+}
+
 // The machine is shared, so besides mean and median the fastest repetition is kept: the one
 // least disturbed by other work.
 double Fastest(const std::vector<double>& v) {
@@ -302,18 +351,32 @@ BENCHMARK(BM_LibpngSame) PRUVO_SIZES;
 BENCHMARK(BM_LibpngDefaults) PRUVO_SIZES;
 BENCHMARK(BM_BitmapToPngAndWrite) PRUVO_SIZES;
 BENCHMARK(BM_LibpngSameFrom32) PRUVO_SIZES;
+BENCHMARK(BM_Paired)
+    ->Args({1920, 1080})
+    ->Args({3840, 2160})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(21)
+    ->Repetitions(1);
 
 // Console output as usual, then the ratios per picture size.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
+      const std::string name = run.run_name.str();
+      // "BM_Name/width/height[/...]"
+      const size_t slash = name.find('/');
+      const size_t end = name.find('/', name.find('/', slash + 1) + 1);
+      const std::string size = name.substr(slash, end == std::string::npos ? end : end - slash);
+      const std::string benchmark = name.substr(0, slash);
+      if (benchmark == "BM_Paired") {
+        for (const auto& [counter, value] : run.counters) paired_[size][counter] = value;
+        continue;
+      }
       // Processor time of the process, which other programs on the machine do not add to. With
       // repetitions the fastest counts; without, the single run.
       if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "min") continue;
-      const std::string name = run.run_name.str();
-      const size_t slash = name.find('/');
-      times_[name.substr(slash)][name.substr(0, slash)] = run.GetAdjustedCPUTime();
+      times_[size][benchmark] = run.GetAdjustedCPUTime();
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -335,10 +398,17 @@ class RatioReporter : public benchmark::ConsoleReporter {
         }
       }
     }
+    for (auto& [size, counters] : paired_) {
+      for (auto& [counter, value] : counters) {
+        std::printf("paired ratio %s %s = %.3f (median of %s)\n", size.c_str(), counter.c_str(),
+                    value, "per-iteration ratios");
+      }
+    }
   }
 
  private:
   std::map<std::string, std::map<std::string, double>> times_;
+  std::map<std::string, std::map<std::string, double>> paired_;
 };
 
 long long StatusKiB(const char* field) {
