@@ -601,6 +601,8 @@ bool TChunkIDAT::WriteTo(png::Output& output) const {
 
   png::RowFilterState filters(rowLength, stride, png.RowFilters());
   png::IdatDeflater deflater(output, png.DeflateLevel(), static_cast<size_t>(png.IdatLimit()));
+  // With Sub alone every row takes Sub unscored and no row needs its unfiltered form (only Up,
+  // Average and Paeth look at the prior row), so conversion and filter are one pass.
   const bool subOnly = (png.RowFilters() & png::kAllFilters) == png::FilterBit(png::kFilterSub);
   const uint8_t* table = png.SampleTable().data();
   const bool mapped = !IsIdentity(png.SampleTable());

@@ -104,6 +104,7 @@ class RowFilterState {
   RowFilterState(size_t rowLength, size_t pixelStride, uint8_t rowFilters);
 
   size_t RowLength() const { return rowLength_; }
+  // Where the next row is put, all RowLength() bytes of it, before each ChooseFilter.
   uint8_t* RowBuffer() { return rowBuffer_.get() + 1; }
 
   // Filters RowBuffer by every type in the set, makes it the prior row of the next call, and
@@ -114,6 +115,7 @@ class RowFilterState {
 
   // The row filtered by `type`, RowLength() bytes, after a ChooseFilter that computed it.
   const uint8_t* FilteredRow(uint8_t type) const { return rows_[type].get() + 1; }
+  // For a writer that fills a filtered row itself (a row known to take that filter).
   uint8_t* MutableFilteredRow(uint8_t type) { return rows_[type].get() + 1; }
   // The same row led by its filter type byte: RowLength() + 1 bytes.
   const uint8_t* FramedRow(uint8_t type) const { return rows_[type].get(); }
