@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -114,14 +115,24 @@ void BM_Floor32(benchmark::State& state) {
   }
 }
 
-// The writer's parts, to show where the time goes.
+// The conversion to 24 bits alone (BitmapToJpeg with the background encoding off).
 void BM_BitmapToJpeg(benchmark::State& state) {
   const TBitmap& picture =
       Desktop(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  TJPEGImage::SetBackgroundEncoding(false);
   for (auto _ : state) benchmark::DoNotOptimize(BitmapToJpeg(picture, kQuality));
+  TJPEGImage::SetBackgroundEncoding(true);
 }
 
-#define PRUVO_SIZES ->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond)
+// The fastest repetition as well: on a shared machine it is the one least disturbed.
+double Fastest(const std::vector<double>& v) {
+  return *std::min_element(v.begin(), v.end());
+}
+#define PRUVO_SIZES                   \
+  ->Args({1920, 1080})                \
+      ->Args({3840, 2160})            \
+      ->Unit(benchmark::kMillisecond) \
+      ->ComputeStatistics("min", Fastest)
 BENCHMARK(BM_WriteJpegFile) PRUVO_SIZES;
 BENCHMARK(BM_WriteJpegFileOneThread) PRUVO_SIZES;
 BENCHMARK(BM_Floor24) PRUVO_SIZES;
@@ -133,13 +144,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      // With repetitions the median counts; without them, the single run.
-      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-      if (run.run_type == Run::RT_Aggregate && !median) continue;
+      // With repetitions the fastest one counts; without them, the single run.
+      const bool fastest = run.run_type == Run::RT_Aggregate && run.aggregate_name == "min";
+      if (run.run_type == Run::RT_Aggregate && !fastest) continue;
       const std::string name = run.run_name.str();
       const size_t slash = name.find('/');
       Time& t = times_[name.substr(slash)][name.substr(0, slash)];
-      (median ? t.median : t.single) = run.GetAdjustedRealTime();
+      (fastest ? t.fastest : t.single) = run.GetAdjustedRealTime();
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -160,8 +171,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
  private:
   struct Time {
-    double median = 0, single = 0;
-    double Get() const { return median > 0 ? median : single; }
+    double fastest = 0, single = 0;
+    double Get() const { return fastest > 0 ? fastest : single; }
   };
   std::map<std::string, std::map<std::string, Time>> times_;
 };
