@@ -14,7 +14,9 @@ std::string& Caption() {
 }
 }  // namespace
 
-void SetFailureReportCaption(const std::string& caption) { Caption() = caption; }
+void SetFailureReportCaption(const std::string& caption) {
+  Caption() = caption;
+}
 
 void RunGuarded(QWidget* parent, const std::function<void()>& handler) {
   std::string message;
@@ -28,6 +30,8 @@ void RunGuarded(QWidget* parent, const std::function<void()>& handler) {
   }
   QMessageBox box(QMessageBox::Critical, QString::fromStdString(Caption()),
                   QString::fromStdString(FailureReportText(message)), QMessageBox::Ok, parent);
+  // Modal to the window only: the tray icon still shows and hides it meanwhile.
+  box.setWindowModality(Qt::WindowModal);
   box.exec();
 }
 

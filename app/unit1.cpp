@@ -33,9 +33,32 @@ namespace {
 
 constexpr int kClientWidth = 191;
 constexpr int kClientHeight = 733;
+// The height of a line of the interface font, as the layout's labels have it.
+constexpr int kTextHeight = 13;
 const char* const kHomePage = "https://pruvo.net/";
 
-std::string Utf8(const QString& text) { return text.toStdString(); }
+// The layout was drawn for 13-pixel check marks 4 pixels from their caption and for group boxes
+// whose caption sits in the frame's top line; the style's own wider marks and margins would cut
+// the captions off.
+const char* const kStyleSheet = R"(
+QCheckBox, QRadioButton { spacing: 4px; }
+QCheckBox::indicator, QRadioButton::indicator { width: 13px; height: 13px; }
+QGroupBox {
+  border: 1px solid palette(mid);
+  border-radius: 2px;
+  margin-top: 6px;
+}
+QGroupBox::title {
+  subcontrol-origin: margin;
+  subcontrol-position: top left;
+  left: 6px;
+  padding: 0px 2px;
+}
+)";
+
+std::string Utf8(const QString& text) {
+  return text.toStdString();
+}
 
 QFrame* Panel(QWidget* parent, const char* name, int x, int y, int w, int h) {
   auto* panel = new QFrame(parent);
@@ -46,42 +69,66 @@ QFrame* Panel(QWidget* parent, const char* name, int x, int y, int w, int h) {
   return panel;
 }
 
-QLineEdit* Edit(QWidget* parent, const char* name, int x, int y, int w, int h, const QString& text = {}) {
+QLineEdit* Edit(QWidget* parent, const char* name, int x, int y, int w, int h,
+                const QString& text = {}) {
   auto* edit = new QLineEdit(text, parent);
   edit->setObjectName(name);
   edit->setGeometry(x, y, w, h);
   return edit;
 }
 
-QLabel* Label(QWidget* parent, const char* name, const QString& caption, int x, int y, int w, int h) {
+QLabel* Label(QWidget* parent, const char* name, const QString& caption, int x, int y, int w,
+              int h) {
   auto* label = new QLabel(caption, parent);
   label->setObjectName(name);
   label->setGeometry(x, y, w, h);
   return label;
 }
 
-QCheckBox* Check(QWidget* parent, const char* name, const QString& caption, int x, int y, int w, int h) {
+QCheckBox* Check(QWidget* parent, const char* name, const QString& caption, int x, int y, int w,
+                 int h) {
   auto* box = new QCheckBox(caption, parent);
   box->setObjectName(name);
   box->setGeometry(x, y, w, h);
   return box;
 }
 
-// A radio group: its items spread evenly over the height below the caption, in one column.
-QGroupBox* RadioGroup(QWidget* parent, const char* name, const QString& caption, int x, int y, int w,
-                      int h, const QStringList& items, QRadioButton** buttons) {
+// A radio group: its items share the height below the caption evenly, in one column, each as
+// wide as the group less its frame.
+QGroupBox* RadioGroup(QWidget* parent, const char* name, const QString& caption, int x, int y,
+                      int w, int h, const QStringList& items, QRadioButton** buttons) {
   auto* group = new QGroupBox(caption, parent);
   group->setObjectName(name);
   group->setGeometry(x, y, w, h);
-  const int top = 14;
-  const int step = (h - top - 4) / static_cast<int>(items.size());
-  for (int i = 0; i < items.size(); ++i) {
+  const int count = static_cast<int>(items.size());
+  const int room = h - kTextHeight - 5;
+  const int step = room / count;
+  const int top = kTextHeight + 1 + (room % count) / 2;
+  for (int i = 0; i < count; ++i) {
     buttons[i] = new QRadioButton(items[i], group);
     buttons[i]->setObjectName(QString("%1_item%2").arg(name).arg(i));
-    buttons[i]->setGeometry(8, top + i * step + (step - 17) / 2, w - 12, 17);
+    buttons[i]->setGeometry(8, top + i * step, w - 10, step);
   }
   buttons[0]->setChecked(true);
   return group;
+}
+
+// The width a control's caption needs beyond what it has (0 when it fits).
+int CaptionExcess(QWidget* control) {
+  if (auto* label = qobject_cast<QLabel*>(control); label && label->wordWrap()) return 0;
+  return std::max(0, control->sizeHint().width() - control->width());
+}
+
+// A caption a pixel or two too wide for its control is set a little closer rather than cut.
+void FitCaption(QWidget* control, const QString& caption) {
+  const int excess = CaptionExcess(control);
+  if (excess == 0 || caption.size() < 2) return;
+  QFont font = control->font();
+  const double step = -static_cast<double>(excess) / static_cast<double>(caption.size() - 1);
+  for (int tries = 1; tries <= 4 && CaptionExcess(control) > 0; ++tries) {
+    font.setLetterSpacing(QFont::AbsoluteSpacing, step * (1.0 + 0.25 * (tries - 1)));
+    control->setFont(font);
+  }
 }
 
 int CheckedIndex(QRadioButton* const* buttons, int count) {
@@ -96,20 +143,29 @@ int CheckedIndex(QRadioButton* const* buttons, int count) {
 // The dot colour swatch: a rectangle filled with its brush and outlined with a black pen.
 class Swatch : public QWidget {
  public:
-  explicit Swatch(QWidget* parent) : QWidget(parent) {}
-  QColor brush = Qt::yellow;
+  explicit Swatch(QWidget* parent) : QWidget(parent) { SetBrush(Qt::yellow); }
+  QColor Brush() const { return brush_; }
+  void SetBrush(const QColor& colour) {
+    brush_ = colour;
+    // Shown as the swatch's text by the widget dump.
+    setProperty("text", colour.name());
+    update();
+  }
   std::function<void()> onMouseUp;
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.setPen(QPen(Qt::black, 1));
-    painter.setBrush(brush);
+    painter.setBrush(brush_);
     painter.drawRect(0, 0, width() - 1, height() - 1);
   }
   void mouseReleaseEvent(QMouseEvent*) override {
     if (onMouseUp) onMouseUp();
   }
+
+ private:
+  QColor brush_;
 };
 
 TForm1::TForm1(Display& display, std::string shotFolder, std::string title)
@@ -129,6 +185,7 @@ TForm1::~TForm1() {
 }
 
 void TForm1::BuildControls() {
+  setStyleSheet(kStyleSheet);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
@@ -142,8 +199,10 @@ void TForm1::BuildControls() {
   about->setObjectName("About1");
   QAction* author = help->addAction("Author");
   author->setObjectName("Author1");
-  connect(about, &QAction::triggered, this, [this] { RunGuarded(this, [this] { About1Click(); }); });
-  connect(author, &QAction::triggered, this, [this] { RunGuarded(this, [this] { Author1Click(); }); });
+  connect(about, &QAction::triggered, this,
+          [this] { RunGuarded(this, [this] { About1Click(); }); });
+  connect(author, &QAction::triggered, this,
+          [this] { RunGuarded(this, [this] { Author1Click(); }); });
   layout->setMenuBar(menu);
 
   auto* client = new QWidget(this);
@@ -171,13 +230,15 @@ void TForm1::BuildControls() {
   edt_jpgquality = Edit(panel5, "edt_jpgquality", 93, 44, 59, 21, "50");
 
   QFrame* panel7 = Panel(client, "Panel7", 8, 242, 175, 95);
-  rdo_window = RadioGroup(panel7, "rdo_window", "Desktop or Active Window", 10, 8, 159, 57,
-                          {"Desktop", "Active Window [Border]", "Active Window [No Border]"}, sources_);
+  rdo_window =
+      RadioGroup(panel7, "rdo_window", "Desktop or Active Window", 10, 8, 159, 57,
+                 {"Desktop", "Active Window [Border]", "Active Window [No Border]"}, sources_);
   cb_taskbar = Check(panel7, "cb_taskbar", "Remove Task Bar", 10, 71, 111, 17);
 
   QFrame* panel3 = Panel(client, "Panel3", 8, 343, 177, 138);
   cb_includecursor = Check(panel3, "cb_includecursor", "Include Cursor Position", 10, 9, 129, 17);
-  rdo_cursor = RadioGroup(panel3, "rdo_cursor", "Marker", 10, 32, 63, 97, {"Cursor", "Dot"}, markers_);
+  rdo_cursor =
+      RadioGroup(panel3, "rdo_cursor", "Marker", 10, 32, 63, 97, {"Cursor", "Dot"}, markers_);
   Label(panel3, "Label3", "Icon:", 79, 59, 25, 13);
   img_cursoricon = Label(panel3, "img_cursoricon", {}, 137, 50, 33, 35);
   img_cursoricon->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -202,7 +263,8 @@ void TForm1::BuildControls() {
   edt_timepositiony = Edit(panel1, "edt_timepositiony", 101, 34, 38, 21);
 
   QFrame* panel4 = Panel(client, "Panel4", 8, 639, 177, 87);
-  cb_includecustomtext = Check(panel4, "cb_includecustomtext", "Include Custom Text", 10, 9, 129, 17);
+  cb_includecustomtext =
+      Check(panel4, "cb_includecustomtext", "Include Custom Text", 10, 9, 129, 17);
   Label(panel4, "edt_customtextLabel", "Text:", 9, 36, 26, 13);
   edt_customtext = Edit(panel4, "edt_customtext", 38, 32, 132, 21);
   Label(panel4, "Label5", "Position:", 10, 63, 41, 13);
@@ -221,11 +283,14 @@ void TForm1::BuildControls() {
   ColorDialog = new QColorDialog(this);
   ColorDialog->setObjectName("ColorDialog");
   ColorDialog->setOption(QColorDialog::DontUseNativeDialog);
+  // Modal dialogs block the window, not the tray icon.
+  ColorDialog->setWindowModality(Qt::WindowModal);
 
   TimerIcon = new QTimer(this);
   TimerIcon->setObjectName("TimerIcon");
   TimerIcon->setInterval(100);
-  connect(TimerIcon, &QTimer::timeout, this, [this] { RunGuarded(this, [this] { TimerIconTimer(); }); });
+  connect(TimerIcon, &QTimer::timeout, this,
+          [this] { RunGuarded(this, [this] { TimerIconTimer(); }); });
   TimerStartScreenShot = new QTimer(this);
   TimerStartScreenShot->setObjectName("TimerStartScreenShot");
   TimerStartScreenShot->setTimerType(Qt::PreciseTimer);
@@ -234,10 +299,17 @@ void TForm1::BuildControls() {
           [this] { RunGuarded(this, [this] { TimerStartScreenShotTimer(); }); });
 
   SetTabOrder();
+  for (QWidget* control : findChildren<QWidget*>()) {
+    if (auto* button = qobject_cast<QAbstractButton*>(control)) FitCaption(button, button->text());
+    if (auto* label = qobject_cast<QLabel*>(control)) FitCaption(label, label->text());
+  }
+  // The window has its final size before it is first placed.
+  layout->activate();
 }
 
 void TForm1::SetTabOrder() {
   // Siblings in their tab order, parents before their children.
+  // clang-format off
   QWidget* const order[] = {
       btn_screenshot,
       cb_includedate, edt_datepositionx, edt_datepositiony,
@@ -248,6 +320,7 @@ void TForm1::SetTabOrder() {
       edt_name2, edt_namedatetimenumber, edt_name1,
       sources_[0], sources_[1], sources_[2], cb_taskbar,
   };
+  // clang-format on
   for (size_t i = 1; i < std::size(order); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
@@ -282,6 +355,30 @@ void TForm1::FormCreate() {
   InstallWidgetDump(this, trayIcon_);
   TimerIcon->start();
   TimerStartScreenShot->start();
+
+  // The icon comes back by itself when a panel takes over the tray; until one does, the
+  // window shows itself rather than stay hidden out of reach.
+  auto* trayWatch = new QTimer(this);
+  trayWatch->setObjectName("TrayWatch");
+  trayWatch->setInterval(1000);
+  connect(trayWatch, &QTimer::timeout, this,
+          [this] { RunGuarded(this, [this] { KeepReachable(); }); });
+  trayWatch->start();
+}
+
+void TForm1::KeepReachable() {
+  if (isVisible() || QSystemTrayIcon::isSystemTrayAvailable()) {
+    secondsWithoutTray_ = 0;
+    return;
+  }
+  // A panel that is restarting gets a moment to come back first.
+  if (++secondsWithoutTray_ >= 3) ShowForm();
+}
+
+void TForm1::ShowForm() {
+  show();
+  raise();
+  activateWindow();
 }
 
 void TForm1::PlaceTopRight() {
@@ -323,7 +420,9 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   return false;
 }
 
-void TForm1::btn_screenshotClick() { command_.btn_screenshotClick(); }
+void TForm1::btn_screenshotClick() {
+  command_.btn_screenshotClick();
+}
 
 void TForm1::edt_jpgqualityExit() {
   const QString text = edt_jpgquality->text();
@@ -338,8 +437,7 @@ void TForm1::shp_colourMouseUp() {
   // The dialog opens on its own colour, which only a confirmed choice changes.
   ColorDialog->setCurrentColor(dialogColour_);
   if (ColorDialog->exec() == QDialog::Accepted) dialogColour_ = ColorDialog->selectedColor();
-  shp_colour->brush = dialogColour_;
-  shp_colour->update();
+  shp_colour->SetBrush(dialogColour_);
 }
 
 void TForm1::TimerIconTimer() {
@@ -377,45 +475,95 @@ void TForm1::TrayIconActivated(int reason) {
   if (isVisible()) {
     hide();
   } else {
-    show();
-    raise();
-    activateWindow();
+    ShowForm();
   }
 }
 
-void TForm1::About1Click() { QDesktopServices::openUrl(QUrl(kHomePage)); }
+void TForm1::About1Click() {
+  QDesktopServices::openUrl(QUrl(kHomePage));
+}
 
 void TForm1::Author1Click() {
   QMessageBox box(QMessageBox::Information, "Information",
                   "Pruvo ScreenShot, by the Pruvo developers, made for pruvo.net.\r\r\r2026",
                   QMessageBox::Ok, this);
+  box.setWindowModality(Qt::WindowModal);
   box.exec();
 }
 
-int TForm1::CaptureSource() const { return CheckedIndex(sources_, 3); }
-bool TForm1::RemoveTaskBar() const { return cb_taskbar->isChecked(); }
-int TForm1::FileType() const { return CheckedIndex(fileTypes_, 3); }
-std::string TForm1::JpegQuality() const { return Utf8(edt_jpgquality->text()); }
-std::string TForm1::NamePrefix() const { return Utf8(edt_name1->text()); }
-std::string TForm1::NameMiddle() const { return Utf8(edt_namedatetimenumber->text()); }
-std::string TForm1::NameSuffix() const { return Utf8(edt_name2->text()); }
-bool TForm1::IncludeCursor() const { return cb_includecursor->isChecked(); }
-int TForm1::Marker() const { return CheckedIndex(markers_, 2); }
-Rgb TForm1::DotColour() const {
-  const QColor c = shp_colour->brush;
-  return {static_cast<uint8_t>(c.red()), static_cast<uint8_t>(c.green()), static_cast<uint8_t>(c.blue())};
+int TForm1::CaptureSource() const {
+  return CheckedIndex(sources_, 3);
 }
-bool TForm1::IncludeTime() const { return cb_includetime->isChecked(); }
-std::string TForm1::TimeX() const { return Utf8(edt_timepositionx->text()); }
-std::string TForm1::TimeY() const { return Utf8(edt_timepositiony->text()); }
-bool TForm1::IncludeDate() const { return cb_includedate->isChecked(); }
-std::string TForm1::DateX() const { return Utf8(edt_datepositionx->text()); }
-std::string TForm1::DateY() const { return Utf8(edt_datepositiony->text()); }
-bool TForm1::IncludeCustomText() const { return cb_includecustomtext->isChecked(); }
-std::string TForm1::CustomText() const { return Utf8(edt_customtext->text()); }
-std::string TForm1::CustomX() const { return Utf8(edt_customtextpositionx->text()); }
-std::string TForm1::CustomY() const { return Utf8(edt_customtextpositiony->text()); }
-void TForm1::SetShotButtonEnabled(bool enabled) { btn_screenshot->setEnabled(enabled); }
-void TForm1::RefreshLiveStatus() { TimerIconTimer(); }
+bool TForm1::RemoveTaskBar() const {
+  return cb_taskbar->isChecked();
+}
+int TForm1::FileType() const {
+  return CheckedIndex(fileTypes_, 3);
+}
+std::string TForm1::JpegQuality() const {
+  return Utf8(edt_jpgquality->text());
+}
+std::string TForm1::NamePrefix() const {
+  return Utf8(edt_name1->text());
+}
+std::string TForm1::NameMiddle() const {
+  return Utf8(edt_namedatetimenumber->text());
+}
+std::string TForm1::NameSuffix() const {
+  return Utf8(edt_name2->text());
+}
+bool TForm1::IncludeCursor() const {
+  return cb_includecursor->isChecked();
+}
+int TForm1::Marker() const {
+  return CheckedIndex(markers_, 2);
+}
+Rgb TForm1::DotColour() const {
+  const QColor c = shp_colour->Brush();
+  return {static_cast<uint8_t>(c.red()), static_cast<uint8_t>(c.green()),
+          static_cast<uint8_t>(c.blue())};
+}
+bool TForm1::IncludeTime() const {
+  return cb_includetime->isChecked();
+}
+std::string TForm1::TimeX() const {
+  return Utf8(edt_timepositionx->text());
+}
+std::string TForm1::TimeY() const {
+  return Utf8(edt_timepositiony->text());
+}
+bool TForm1::IncludeDate() const {
+  return cb_includedate->isChecked();
+}
+std::string TForm1::DateX() const {
+  return Utf8(edt_datepositionx->text());
+}
+std::string TForm1::DateY() const {
+  return Utf8(edt_datepositiony->text());
+}
+bool TForm1::IncludeCustomText() const {
+  return cb_includecustomtext->isChecked();
+}
+std::string TForm1::CustomText() const {
+  return Utf8(edt_customtext->text());
+}
+std::string TForm1::CustomX() const {
+  return Utf8(edt_customtextpositionx->text());
+}
+std::string TForm1::CustomY() const {
+  return Utf8(edt_customtextpositiony->text());
+}
+void TForm1::SetShotButtonEnabled(bool enabled) {
+  if (!enabled) buttonHadFocus_ = focusWidget() == btn_screenshot;
+  btn_screenshot->setEnabled(enabled);
+  // Disabling the button moved the focus on to the next control; the shot gives it back.
+  if (enabled && buttonHadFocus_) {
+    buttonHadFocus_ = false;
+    btn_screenshot->setFocus();
+  }
+}
+void TForm1::RefreshLiveStatus() {
+  TimerIconTimer();
+}
 
 }  // namespace pruvo

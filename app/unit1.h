@@ -76,6 +76,9 @@ class TForm1 : public QWidget, public ShotControls {
   void About1Click();
   void Author1Click();
   void TrayIconActivated(int reason);
+  void ShowForm();
+  // Shows the hidden window when no tray has held its icon for a few seconds.
+  void KeepReachable();
 
   Display& display_;
   std::string title_;
@@ -113,6 +116,8 @@ class TForm1 : public QWidget, public ShotControls {
   QColor dialogColour_ = Qt::black;
   QSystemTrayIcon* trayIcon_ = nullptr;
   bool placed_ = false;
+  int secondsWithoutTray_ = 0;
+  bool buttonHadFocus_ = false;
 };
 
 }  // namespace pruvo

@@ -6,15 +6,16 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QGroupBox>
 #include <QSaveFile>
 #include <QSocketNotifier>
 #include <QSystemTrayIcon>
 #include <QTextStream>
 #include <QTimer>
+#include <QToolTip>
 #include <csignal>
 
 namespace pruvo {
@@ -28,14 +29,16 @@ void OnSignal(int) {
   [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &byte, 1);
 }
 
-QString Escape(QString text) { return text.replace('\\', "\\\\").replace('\n', "\\n").replace('\r', "\\r"); }
+QString Escape(QString text) {
+  return text.replace('\\', "\\\\").replace('\n', "\\n").replace('\r', "\\r");
+}
 
 QString TextOf(QWidget* w) {
   if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->text();
   if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
   if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
   if (auto* g = qobject_cast<QGroupBox*>(w)) return g->title();
-  return {};
+  return w->property("text").toString();
 }
 
 void Write(const QString& path, QWidget* window, QSystemTrayIcon* tray) {
@@ -47,30 +50,42 @@ void Write(const QString& path, QWidget* window, QSystemTrayIcon* tray) {
       << frame.y() << ' ' << frame.width() << ' ' << frame.height() << ' ' << window->width() << ' '
       << window->height() << '\n';
   const QRect icon = tray->geometry();
-  out << "tray " << icon.x() << ' ' << icon.y() << ' ' << icon.width() << ' ' << icon.height() << ' '
-      << int(tray->isVisible()) << ' ' << int(QSystemTrayIcon::isSystemTrayAvailable()) << ' '
-      << Escape(tray->toolTip()) << '\n';
+  out << "tray " << icon.x() << ' ' << icon.y() << ' ' << icon.width() << ' ' << icon.height()
+      << ' ' << int(tray->isVisible()) << ' ' << int(QSystemTrayIcon::isSystemTrayAvailable())
+      << ' ' << Escape(tray->toolTip()) << '\n';
   for (QWidget* w : window->findChildren<QWidget*>()) {
     if (w->objectName().isEmpty()) continue;
     const QPoint global = w->mapToGlobal(QPoint(0, 0));
-    out << "widget " << w->objectName() << ' ' << w->metaObject()->className() << ' ' << w->x() << ' '
-        << w->y() << ' ' << w->width() << ' ' << w->height() << ' ' << global.x() << ' ' << global.y()
-        << ' ' << int(w->isVisible()) << ' ' << int(w->isEnabled()) << ' '
-        << int(qobject_cast<QAbstractButton*>(w) && qobject_cast<QAbstractButton*>(w)->isChecked()) << ' '
-        << Escape(TextOf(w)) << '\n';
+    out << "widget " << w->objectName() << ' ' << w->metaObject()->className() << ' ' << w->x()
+        << ' ' << w->y() << ' ' << w->width() << ' ' << w->height() << ' ' << global.x() << ' '
+        << global.y() << ' ' << int(w->isVisible()) << ' ' << int(w->isEnabled()) << ' '
+        << int(qobject_cast<QAbstractButton*>(w) && qobject_cast<QAbstractButton*>(w)->isChecked())
+        << ' ' << Escape(TextOf(w)) << '\n';
+    // The room the widget's caption asks for: its size hint, or for wrapped text the height
+    // its width needs.
+    auto* label = qobject_cast<QLabel*>(w);
+    const QSize hint = w->sizeHint();
+    const int needed =
+        label && label->wordWrap() ? label->heightForWidth(w->width()) : hint.height();
+    out << "fit " << w->objectName() << ' ' << hint.width() << ' ' << needed << ' '
+        << int(label && label->wordWrap()) << '\n';
   }
   // The focus chain from the first control, as Tab walks it.
   out << "tab";
   if (QWidget* first = window->findChild<QWidget*>("btn_screenshot")) {
     QWidget* w = first;
     do {
-      if (w->focusPolicy() & Qt::TabFocus && !w->objectName().isEmpty()) out << ' ' << w->objectName();
+      if (w->focusPolicy() & Qt::TabFocus && !w->objectName().isEmpty())
+        out << ' ' << w->objectName();
       w = w->nextInFocusChain();
     } while (w && w != first);
   }
   out << '\n';
+  if (QWidget* focus = QApplication::focusWidget()) out << "focus " << focus->objectName() << '\n';
+  if (QToolTip::isVisible()) out << "tooltip " << Escape(QToolTip::text()) << '\n';
   if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-    out << "dialog " << box->winId() << ' ' << Escape(box->windowTitle()) << '\t' << Escape(box->text()) << '\n';
+    out << "dialog " << box->winId() << ' ' << Escape(box->windowTitle()) << '\t'
+        << Escape(box->text()) << '\n';
   } else if (QWidget* modal = QApplication::activeModalWidget()) {
     out << "dialog " << modal->winId() << ' ' << Escape(modal->windowTitle()) << '\t' << '\n';
   }
