@@ -17,8 +17,9 @@ struct Cache {
   std::array<std::pair<std::unique_ptr<uint8_t[]>, size_t>, 2> slots;
 };
 
+// Never destroyed: buffers held by other static objects may come back to it during exit.
 Cache& TheCache() {
-  static Cache cache;
+  static Cache& cache = *new Cache;
   return cache;
 }
 
