@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 // After GoogleTest: Xlib's macros (None, Bool) would break its headers.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -10,6 +12,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -25,10 +28,13 @@ using namespace std::chrono_literals;
 
 namespace {
 
-void Sleep(std::chrono::milliseconds d) { std::this_thread::sleep_for(d); }
+void Sleep(std::chrono::milliseconds d) {
+  std::this_thread::sleep_for(d);
+}
 
 template <typename Predicate>
-bool Poll(Predicate done, std::chrono::milliseconds timeout, std::chrono::milliseconds step = 20ms) {
+bool Poll(Predicate done, std::chrono::milliseconds timeout,
+          std::chrono::milliseconds step = 20ms) {
   const auto end = std::chrono::steady_clock::now() + timeout;
   while (true) {
     if (done()) return true;
@@ -61,6 +67,58 @@ std::string Unescape(const std::string& s) {
     }
   }
   return out;
+}
+
+int IgnoreXError(::Display*, XErrorEvent*) {
+  return 0;
+}
+
+// Walks the window tree below `w`, in root coordinates; windows may go while it walks.
+void Collect(::Display* dpy, Window w, bool inPanel, Atom pidAtom,
+             std::vector<DesktopWindow>& out) {
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(dpy, w, &root, &parent, &children, &count)) return;
+  const std::vector<Window> list(children, children + count);
+  if (children) XFree(children);
+  for (const Window child : list) {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(dpy, child, &attributes)) continue;
+    DesktopWindow info;
+    info.id = child;
+    info.viewable = attributes.map_state == IsViewable;
+    info.width = attributes.width;
+    info.height = attributes.height;
+    Window ignored = 0;
+    XTranslateCoordinates(dpy, child, root, 0, 0, &info.x, &info.y, &ignored);
+    char* name = nullptr;
+    if (XFetchName(dpy, child, &name) && name) {
+      info.name = name;
+      XFree(name);
+    }
+    XClassHint hint{};
+    if (XGetClassHint(dpy, child, &hint)) {
+      if (hint.res_class) info.className = hint.res_class;
+      XFree(hint.res_name);
+      XFree(hint.res_class);
+    }
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(dpy, child, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items,
+                           &after, &data) == Success &&
+        data) {
+      if (format == 32 && items == 1) info.pid = *reinterpret_cast<unsigned long*>(data);
+      XFree(data);
+    }
+    std::string lower = info.className;
+    for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+    info.inPanel = inPanel;
+    out.push_back(info);
+    Collect(dpy, child, inPanel || lower == "trayer", pidAtom, out);
+  }
 }
 
 }  // namespace
@@ -125,15 +183,17 @@ bool Child::Running() {
 std::optional<int> Child::Wait(std::chrono::milliseconds timeout) {
   if (pid_ <= 0) return std::nullopt;
   std::optional<int> result;
-  Poll([&] {
-    int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) == pid_) {
-      result = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      pid_ = -1;
-      return true;
-    }
-    return false;
-  }, timeout);
+  Poll(
+      [&] {
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) == pid_) {
+          result = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+          pid_ = -1;
+          return true;
+        }
+        return false;
+      },
+      timeout);
   return result;
 }
 
@@ -160,17 +220,19 @@ VirtualDesktop::VirtualDesktop(const DesktopOptions& options) : options_(options
       continue;
     }
     display_ = ":" + std::to_string(n);
-    const std::string screen = std::to_string(options.width) + "x" + std::to_string(options.height) +
-                               "x" + std::to_string(options.depth);
-    xvfb_ = Child({"Xvfb", display_, "-screen", "0", screen, "-nolisten", "tcp", "-ac", "-noreset"}, {},
-                  (folder_ / "xvfb.log").string());
-    if (Poll([&] { return !xvfb_.Running() || DisplayAnswers(display_); }, 10s) && xvfb_.Running()) break;
+    const std::string screen = std::to_string(options.width) + "x" +
+                               std::to_string(options.height) + "x" + std::to_string(options.depth);
+    xvfb_ = Child({"Xvfb", display_, "-screen", "0", screen, "-nolisten", "tcp", "-ac", "-noreset"},
+                  {}, (folder_ / "xvfb.log").string());
+    if (Poll([&] { return !xvfb_.Running() || DisplayAnswers(display_); }, 10s) && xvfb_.Running())
+      break;
     xvfb_.Stop();
     display_.clear();
   }
   if (display_.empty()) throw std::runtime_error("no X server could be started");
   if (options.windowManager) {
-    windowManager_ = Child({"openbox", "--sm-disable"}, Environment(), (folder_ / "openbox.log").string());
+    windowManager_ =
+        Child({"openbox", "--sm-disable"}, Environment(), (folder_ / "openbox.log").string());
     // The manager is ready once it announces itself on the root window.
     WaitFor("xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'", 10s);
   }
@@ -190,15 +252,40 @@ void VirtualDesktop::StartPanel() {
                   "--SetPartialStrut", "true", "--widthtype", "percent", "--width", "100",
                   "--transparent", "false", "--tint", "0x404040", "--expand", "true"},
                  Environment(), (folder_ / "trayer.log").string());
-  WaitFor("xprop -root _NET_SYSTEM_TRAY_S0 >/dev/null 2>&1; xdotool search --class trayer >/dev/null", 10s);
+  WaitFor(
+      "xprop -root _NET_SYSTEM_TRAY_S0 >/dev/null 2>&1; xdotool search --class trayer >/dev/null",
+      10s);
   Sleep(200ms);
 }
 
-void VirtualDesktop::StopPanel() { panel_.Stop(); }
+void VirtualDesktop::StopPanel() {
+  panel_.Stop();
+}
+
+std::vector<DesktopWindow> VirtualDesktop::Windows() const {
+  std::vector<DesktopWindow> windows;
+  ::Display* dpy = XOpenDisplay(display_.c_str());
+  if (!dpy) return windows;
+  const auto previous = XSetErrorHandler(IgnoreXError);
+  Collect(dpy, DefaultRootWindow(dpy), false, XInternAtom(dpy, "_NET_WM_PID", False), windows);
+  XSync(dpy, False);
+  XSetErrorHandler(previous);
+  XCloseDisplay(dpy);
+  return windows;
+}
+
+void VirtualDesktop::SetClipboard(const std::string& text) const {
+  // xclip stays behind as the clipboard's owner; its output must not hold the pipe open.
+  Run("printf '%s' " + ShellQuote(text) + " | xclip -selection clipboard >/dev/null 2>&1");
+  Sleep(100ms);
+}
 
 std::map<std::string, std::string> VirtualDesktop::Environment() const {
-  return {{"DISPLAY", display_}, {"XAUTHORITY", "/dev/null"}, {"QT_QPA_PLATFORM", "xcb"},
-          {"HOME", folder_.string()}, {"XDG_RUNTIME_DIR", folder_.string()}};
+  return {{"DISPLAY", display_},
+          {"XAUTHORITY", "/dev/null"},
+          {"QT_QPA_PLATFORM", "xcb"},
+          {"HOME", folder_.string()},
+          {"XDG_RUNTIME_DIR", folder_.string()}};
 }
 
 std::string VirtualDesktop::Run(const std::string& command, int* exitCode) const {
@@ -221,7 +308,9 @@ std::string VirtualDesktop::Run(const std::string& command, int* exitCode) const
   return out;
 }
 
-void VirtualDesktop::Xdotool(const std::string& arguments) const { Run("xdotool " + arguments); }
+void VirtualDesktop::Xdotool(const std::string& arguments) const {
+  Run("xdotool " + arguments);
+}
 
 void VirtualDesktop::PressPrintScreen() const {
   Xdotool("keydown Print");
@@ -229,12 +318,15 @@ void VirtualDesktop::PressPrintScreen() const {
   Xdotool("keyup Print");
 }
 
-bool VirtualDesktop::WaitFor(const std::string& condition, std::chrono::milliseconds timeout) const {
-  return Poll([&] {
-    int code = 0;
-    Run(condition, &code);
-    return code == 0;
-  }, timeout, 50ms);
+bool VirtualDesktop::WaitFor(const std::string& condition,
+                             std::chrono::milliseconds timeout) const {
+  return Poll(
+      [&] {
+        int code = 0;
+        Run(condition, &code);
+        return code == 0;
+      },
+      timeout, 50ms);
 }
 
 Program::Program(const VirtualDesktop& desktop, const std::string& name) : desktop_(desktop) {
@@ -275,17 +367,20 @@ Program::~Program() {
 std::vector<fs::path> Program::Shots() const {
   std::vector<fs::path> shots;
   std::error_code error;
-  for (const auto& entry : fs::directory_iterator(ShotFolder(), error)) shots.push_back(entry.path());
+  for (const auto& entry : fs::directory_iterator(ShotFolder(), error))
+    shots.push_back(entry.path());
   std::sort(shots.begin(), shots.end());
   return shots;
 }
 
 std::vector<fs::path> Program::WaitForShots(size_t count, std::chrono::milliseconds timeout) const {
   std::vector<fs::path> shots;
-  Poll([&] {
-    shots = Shots();
-    return shots.size() >= count;
-  }, timeout);
+  Poll(
+      [&] {
+        shots = Shots();
+        return shots.size() >= count;
+      },
+      timeout);
   // A file is complete when its size stops changing.
   Sleep(150ms);
   return Shots();
@@ -309,8 +404,8 @@ std::map<std::string, WidgetInfo> Program::Widgets() {
     std::istringstream in(line.substr(7));
     WidgetInfo w;
     int visible = 0, enabled = 0, checked = 0;
-    in >> w.name >> w.className >> w.x >> w.y >> w.width >> w.height >> w.globalX >> w.globalY >> visible >>
-        enabled >> checked;
+    in >> w.name >> w.className >> w.x >> w.y >> w.width >> w.height >> w.globalX >> w.globalY >>
+        visible >> enabled >> checked;
     w.visible = visible;
     w.enabled = enabled;
     w.checked = checked;
@@ -318,6 +413,18 @@ std::map<std::string, WidgetInfo> Program::Widgets() {
     std::getline(in, rest);
     w.text = Unescape(rest.empty() ? rest : rest.substr(1));
     widgets[w.name] = w;
+  }
+  for (const std::string& line : dumpLines_) {
+    if (line.rfind("fit ", 0) != 0) continue;
+    std::istringstream in(line.substr(4));
+    std::string name;
+    int width = -1, height = -1, wrap = 0;
+    in >> name >> width >> height >> wrap;
+    if (const auto it = widgets.find(name); it != widgets.end()) {
+      it->second.hintWidth = width;
+      it->second.neededHeight = height;
+      it->second.wordWrap = wrap;
+    }
   }
   return widgets;
 }
@@ -339,7 +446,7 @@ void Program::Click(const std::string& widget) {
   const auto it = widgets.find(widget);
   ASSERT_NE(it, widgets.end()) << widget;
   const WidgetInfo& w = it->second;
-  desktop_.Xdotool("mousemove --sync " + std::to_string(w.globalX + w.width / 2) + " " +
+  desktop_.Xdotool("mousemove " + std::to_string(w.globalX + w.width / 2) + " " +
                    std::to_string(w.globalY + w.height / 2) + " click 1");
   Sleep(100ms);
 }
@@ -356,13 +463,18 @@ void Program::SetText(const std::string& widget, const std::string& text) {
 }
 
 void Program::ClickTrayIcon(int button) {
+  // Two presses closer than the double-click interval make a double click, whose second press
+  // the program ignores.
+  const auto since = std::chrono::steady_clock::now() - lastTrayClick_;
+  if (since < 600ms) Sleep(std::chrono::duration_cast<std::chrono::milliseconds>(600ms - since));
+  lastTrayClick_ = std::chrono::steady_clock::now();
   Dump();
   for (const std::string& line : dumpLines_) {
     if (line.rfind("tray ", 0) != 0) continue;
     std::istringstream fields(line.substr(5));
     int x = 0, y = 0, w = 0, h = 0;
     fields >> x >> y >> w >> h;
-    desktop_.Xdotool("mousemove --sync " + std::to_string(x + w / 2) + " " + std::to_string(y + h / 2) +
+    desktop_.Xdotool("mousemove " + std::to_string(x + w / 2) + " " + std::to_string(y + h / 2) +
                      " click " + std::to_string(button));
     Sleep(200ms);
     return;
@@ -383,25 +495,90 @@ void Program::HideWindow() {
   Poll([&] { return !Widgets()["btn_screenshot"].visible; }, 5s, 100ms);
 }
 
+std::optional<DialogInfo> Program::WaitForDialog(std::chrono::milliseconds timeout) {
+  std::optional<DialogInfo> dialog;
+  Poll(
+      [&] {
+        Dump();
+        for (const std::string& line : dumpLines_) {
+          if (line.rfind("dialog ", 0) != 0) continue;
+          std::istringstream fields(line.substr(7));
+          DialogInfo info;
+          fields >> info.id;
+          std::string rest;
+          std::getline(fields, rest);
+          const size_t tab = rest.find('\t');
+          info.title = Unescape(rest.substr(
+              rest.empty() ? 0 : 1, tab == std::string::npos ? std::string::npos : tab - 1));
+          info.text = tab == std::string::npos ? std::string() : Unescape(rest.substr(tab + 1));
+          dialog = info;
+          return true;
+        }
+        return false;
+      },
+      timeout, 100ms);
+  return dialog;
+}
+
 std::optional<std::string> Program::TakeFailureReport(std::chrono::milliseconds timeout) {
-  std::optional<std::string> text;
-  Poll([&] {
-    Dump();
-    for (const std::string& line : dumpLines_) {
-      if (line.rfind("dialog ", 0) != 0) continue;
-      std::istringstream fields(line.substr(7));
-      unsigned long id = 0;
-      fields >> id;
-      std::string rest;
-      std::getline(fields, rest);
-      const size_t tab = rest.find('\t');
-      text = Unescape(rest.substr(tab + 1));
-      desktop_.Xdotool("windowactivate --sync " + std::to_string(id) + " key Return");
-      return true;
-    }
-    return false;
-  }, timeout, 100ms);
-  return text;
+  const std::optional<DialogInfo> dialog = WaitForDialog(timeout);
+  if (!dialog) return std::nullopt;
+  desktop_.Xdotool("windowactivate --sync " + std::to_string(dialog->id) + " key Return");
+  return dialog->text;
+}
+
+WindowState Program::Window() {
+  Dump();
+  WindowState state;
+  for (const std::string& line : dumpLines_) {
+    if (line.rfind("window ", 0) != 0) continue;
+    std::istringstream in(line.substr(7));
+    int visible = 0;
+    in >> state.id >> visible >> state.frameX >> state.frameY >> state.frameWidth >>
+        state.frameHeight >> state.width >> state.height;
+    state.visible = visible;
+  }
+  return state;
+}
+
+TrayState Program::Tray() {
+  Dump();
+  TrayState tray;
+  for (const std::string& line : dumpLines_) {
+    if (line.rfind("tray ", 0) != 0) continue;
+    std::istringstream in(line.substr(5));
+    int visible = 0, available = 0;
+    in >> tray.x >> tray.y >> tray.width >> tray.height >> visible >> available;
+    tray.visible = visible;
+    tray.available = available;
+    std::string rest;
+    std::getline(in, rest);
+    tray.tip = Unescape(rest.empty() ? rest : rest.substr(1));
+  }
+  return tray;
+}
+
+std::string Program::Focus() {
+  Dump();
+  for (const std::string& line : dumpLines_) {
+    if (line.rfind("focus ", 0) == 0) return line.substr(6);
+  }
+  return {};
+}
+
+std::optional<std::string> Program::ToolTip() {
+  Dump();
+  for (const std::string& line : dumpLines_) {
+    if (line.rfind("tooltip ", 0) == 0) return Unescape(line.substr(8));
+  }
+  return std::nullopt;
+}
+
+void Program::Paste(const std::string& widget, const std::string& text) {
+  desktop_.SetClipboard(text);
+  Click(widget);
+  desktop_.Xdotool("key --clearmodifiers shift+Insert");
+  Sleep(50ms);
 }
 
 const uint8_t* BmpFile::Pixel(int x, int y) const {
@@ -434,8 +611,8 @@ BmpFile ReadBmp(const fs::path& path) {
   bmp.bytes.assign(std::istreambuf_iterator<char>(in), {});
   if (bmp.bytes.size() < 54) return bmp;
   auto le32 = [&](size_t at) {
-    return uint32_t(bmp.bytes[at]) | uint32_t(bmp.bytes[at + 1]) << 8 | uint32_t(bmp.bytes[at + 2]) << 16 |
-           uint32_t(bmp.bytes[at + 3]) << 24;
+    return uint32_t(bmp.bytes[at]) | uint32_t(bmp.bytes[at + 1]) << 8 |
+           uint32_t(bmp.bytes[at + 2]) << 16 | uint32_t(bmp.bytes[at + 3]) << 24;
   };
   bmp.fileSize = le32(2);
   bmp.offset = le32(10);
@@ -447,6 +624,15 @@ BmpFile ReadBmp(const fs::path& path) {
   return bmp;
 }
 
-fs::path ProgramPath() { return PRUVO_PROGRAM_PATH; }
+fs::path ProgramPath() {
+  return PRUVO_PROGRAM_PATH;
+}
+
+fs::path ArtefactFolder() {
+  // The program is built at <build>/app/<name>.
+  const fs::path folder = ProgramPath().parent_path().parent_path() / "Testing" / "artefacts";
+  fs::create_directories(folder);
+  return folder;
+}
 
 }  // namespace pruvo::test

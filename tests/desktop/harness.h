@@ -33,12 +33,22 @@ class Child {
   pid_t pid_ = -1;
 };
 
+// A window as the X server has it.
+struct DesktopWindow {
+  unsigned long id = 0;
+  unsigned long pid = 0;  // its _NET_WM_PID; 0 when it has none
+  std::string name, className;
+  bool viewable = false;
+  bool inPanel = false;  // inside the panel's window, as an embedded tray icon is
+  int x = 0, y = 0, width = 0, height = 0;  // in root coordinates
+};
+
 struct DesktopOptions {
   int width = 1920;
   int height = 1080;
   int depth = 24;
   bool windowManager = true;
-  bool panel = true;              // a 40-pixel dock at the bottom that hosts tray icons
+  bool panel = true;  // a 40-pixel dock at the bottom that hosts tray icons
   std::string panelEdge = "bottom";
 };
 
@@ -60,6 +70,12 @@ class VirtualDesktop {
   void StartPanel();
   void StopPanel();
   bool WaitFor(const std::string& condition, std::chrono::milliseconds timeout) const;
+  // Every window below the root, parents before their children.
+  std::vector<DesktopWindow> Windows() const;
+  // Puts the text on the clipboard (an owner process stays until the desktop ends).
+  void SetClipboard(const std::string& text) const;
+  int Width() const { return options_.width; }
+  int Height() const { return options_.height; }
 
  private:
   DesktopOptions options_;
@@ -76,6 +92,28 @@ struct WidgetInfo {
   int x = 0, y = 0, width = 0, height = 0;  // relative to the parent
   int globalX = 0, globalY = 0;
   bool visible = false, enabled = false, checked = false;
+  // What its caption asks for: the size hint's width, and the height its text needs (for
+  // word-wrapped text, at the widget's width); -1 when the widget gives none.
+  int hintWidth = -1, neededHeight = -1;
+  bool wordWrap = false;
+};
+
+// The program's main window as Qt has it: the frame in root coordinates and the inner size.
+struct WindowState {
+  unsigned long id = 0;
+  bool visible = false;
+  int frameX = 0, frameY = 0, frameWidth = 0, frameHeight = 0, width = 0, height = 0;
+};
+
+struct TrayState {
+  int x = 0, y = 0, width = 0, height = 0;  // the icon in root coordinates
+  bool visible = false, available = false;
+  std::string tip;
+};
+
+struct DialogInfo {
+  unsigned long id = 0;
+  std::string title, text;
 };
 
 // The program in a fresh folder of its own, started on a desktop.
@@ -90,8 +128,8 @@ class Program {
   std::filesystem::path Folder() const { return folder_; }
   std::vector<std::filesystem::path> Shots() const;
   // Waits until the shot folder holds `count` complete files, and gives them.
-  std::vector<std::filesystem::path> WaitForShots(size_t count, std::chrono::milliseconds timeout =
-                                                                     std::chrono::seconds(10)) const;
+  std::vector<std::filesystem::path> WaitForShots(
+      size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
   pid_t Pid() const { return child_.Pid(); }
   bool Running() { return child_.Running(); }
   std::optional<int> WaitForExit(std::chrono::milliseconds timeout) { return child_.Wait(timeout); }
@@ -107,7 +145,19 @@ class Program {
   void ShowWindow();
   void HideWindow();
   // The text of the failure report shown now, if any; closes it with its OK button.
-  std::optional<std::string> TakeFailureReport(std::chrono::milliseconds timeout = std::chrono::seconds(5));
+  std::optional<std::string> TakeFailureReport(
+      std::chrono::milliseconds timeout = std::chrono::seconds(5));
+  // The modal dialog open now (waiting for one up to `timeout`), left open.
+  std::optional<DialogInfo> WaitForDialog(
+      std::chrono::milliseconds timeout = std::chrono::seconds(5));
+  WindowState Window();
+  TrayState Tray();
+  // The name of the widget that has the keyboard focus; empty when none has.
+  std::string Focus();
+  // The tool tip shown now, if any.
+  std::optional<std::string> ToolTip();
+  // Pastes the text into the widget through the clipboard and Shift+Insert.
+  void Paste(const std::string& widget, const std::string& text);
 
  private:
   void Dump();
@@ -115,6 +165,7 @@ class Program {
   std::filesystem::path folder_;
   std::filesystem::path dumpPath_;
   std::vector<std::string> dumpLines_;
+  std::chrono::steady_clock::time_point lastTrayClick_;
   Child child_;
 };
 
@@ -133,5 +184,7 @@ BmpFile ReadBmp(const std::filesystem::path& path);
 
 // The path of the program under test (set by CMake).
 std::filesystem::path ProgramPath();
+// Where tests leave pictures for people to look at: Testing/artefacts in the build tree.
+std::filesystem::path ArtefactFolder();
 
 }  // namespace pruvo::test

@@ -1,0 +1,482 @@
+// The program as a user meets it on a desktop: hidden start with its tray icon, the window and
+// its layout, the input rules, Print Screen, the Help menu, closing, and a panel that restarts.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "tests/desktop/harness.h"
+#include "tests/desktop/x_reference.h"
+
+namespace pruvo::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+void Pause(std::chrono::milliseconds d) {
+  std::this_thread::sleep_for(d);
+}
+
+template <typename Predicate>
+bool Eventually(Predicate done, std::chrono::milliseconds timeout = 5s) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    Pause(100ms);
+  }
+  return true;
+}
+
+// The program's windows that the X server shows: those inside the panel (its tray icon) and
+// those elsewhere.
+struct Shown {
+  std::vector<DesktopWindow> icons, others;
+};
+Shown ShownWindows(const VirtualDesktop& desktop, pid_t pid) {
+  Shown shown;
+  for (const DesktopWindow& w : desktop.Windows()) {
+    if (w.pid != static_cast<unsigned long>(pid) || !w.viewable) continue;
+    (w.inPanel ? shown.icons : shown.others).push_back(w);
+  }
+  return shown;
+}
+
+std::string FileText(const fs::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void WritePng(const fs::path& path, const std::vector<uint32_t>& rgb, int width, int height) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(file, nullptr) << path;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_init_io(png, file);
+  png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  std::vector<png_byte> row(size_t(width) * 3);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const uint32_t p = rgb[size_t(y) * width + x];
+      row[size_t(x) * 3] = png_byte(p >> 16);
+      row[size_t(x) * 3 + 1] = png_byte(p >> 8);
+      row[size_t(x) * 3 + 2] = png_byte(p);
+    }
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  std::fclose(file);
+}
+
+// Clears a field without Ctrl+A, which the quality field's key filter swallows.
+void ClearAndType(const VirtualDesktop& desktop, Program& program, const std::string& widget,
+                  const std::string& text) {
+  program.Click(widget);
+  desktop.Xdotool("key End BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace");
+  if (!text.empty()) desktop.Xdotool("type --delay 5 '" + text + "'");
+  Pause(50ms);
+}
+
+// Opens the Help menu and runs its item `index` (0 About, 1 Author) with the keyboard.
+void RunHelpCommand(const VirtualDesktop& desktop, Program& program, int index) {
+  const WidgetInfo menu = program.Widgets()["MainMenu1"];
+  desktop.Xdotool("mousemove " + std::to_string(menu.globalX + 12) + " " +
+                  std::to_string(menu.globalY + menu.height / 2) + " click 1");
+  Pause(300ms);
+  std::string keys = "key";
+  for (int i = 0; i <= index; ++i) keys += " Down";
+  desktop.Xdotool(keys + " Return");
+  Pause(200ms);
+}
+
+TEST(Window, StartsHiddenInTheTrayAndTheIconTogglesIt) {
+  VirtualDesktop desktop({1024, 768, 24});
+  // The title comes from the file name, and the tip holds at most 127 of its characters.
+  const std::string name = "Pruvo" + std::string(150, 'X') + ".Beta";
+  Program program(desktop, name);
+  const std::string title = "Pruvo" + std::string(150, 'x');
+
+  ASSERT_TRUE(Eventually([&] { return ShownWindows(desktop, program.Pid()).icons.size() == 1; }))
+      << "the panel holds one icon";
+  EXPECT_TRUE(ShownWindows(desktop, program.Pid()).others.empty()) << "no window is shown at start";
+  const TrayState tray = program.Tray();
+  EXPECT_EQ(tray.tip, title.substr(0, 127));
+
+  // Hovering shows the tip.
+  desktop.Xdotool("mousemove " + std::to_string(tray.x + tray.width / 2) + " " +
+                  std::to_string(tray.y + tray.height / 2));
+  std::optional<std::string> tip;
+  EXPECT_TRUE(Eventually([&] { return (tip = program.ToolTip()).has_value(); }));
+  EXPECT_EQ(tip.value_or(""), title.substr(0, 127));
+
+  // Other buttons do nothing.
+  program.ClickTrayIcon(3);
+  program.ClickTrayIcon(2);
+  EXPECT_FALSE(program.Window().visible);
+
+  // A left click shows the window at the top-right corner, frame included.
+  program.ClickTrayIcon(1);
+  ASSERT_TRUE(Eventually([&] { return program.Window().visible; }));
+  XReference screen(desktop.DisplayName());
+  const unsigned long id = program.Window().id;
+  EXPECT_TRUE(Eventually([&] {
+    int x = 0, y = 0, w = 0, h = 0;
+    long left = 0, right = 0, top = 0, bottom = 0;
+    screen.Geometry(id, &x, &y, &w, &h);
+    screen.FrameExtents(id, &left, &right, &top, &bottom);
+    return top > 0 && x + w + right == desktop.Width() && y - top == 0;
+  })) << "the frame's right edge on the screen's, its top at the top";
+  const Shown shown = ShownWindows(desktop, program.Pid());
+  ASSERT_EQ(shown.others.size(), 1u);
+  EXPECT_EQ(shown.others[0].name, "Pruvo - ScreenShot");
+  const std::string hints =
+      desktop.Run("xprop -id " + std::to_string(id) + " _NET_WM_STATE WM_NORMAL_HINTS");
+  EXPECT_NE(hints.find("_NET_WM_STATE_ABOVE"), std::string::npos) << hints;
+  EXPECT_NE(hints.find("minimum size: 191 by"), std::string::npos) << "fixed size: " << hints;
+  EXPECT_NE(hints.find("maximum size: 191 by"), std::string::npos) << "fixed size: " << hints;
+
+  // A second click hides it; the fields keep their values.
+  program.SetText("edt_name1", "kept");
+  program.Click("cb_includedate");
+  program.ClickTrayIcon(1);
+  ASSERT_TRUE(Eventually([&] { return !program.Window().visible; }));
+  EXPECT_TRUE(ShownWindows(desktop, program.Pid()).others.empty());
+  program.ClickTrayIcon(1);
+  ASSERT_TRUE(Eventually([&] { return program.Window().visible; }));
+  auto widgets = program.Widgets();
+  EXPECT_EQ(widgets["edt_name1"].text, "kept");
+  EXPECT_TRUE(widgets["cb_includedate"].checked);
+
+  // A double click toggles once: its second press comes as a double click, which is ignored.
+  Pause(600ms);
+  desktop.Xdotool("mousemove " + std::to_string(tray.x + tray.width / 2) + " " +
+                  std::to_string(tray.y + tray.height / 2) + " click --repeat 2 --delay 80 1");
+  Pause(300ms);
+  EXPECT_FALSE(program.Window().visible);
+}
+
+struct Placed {
+  const char* name;
+  const char* parent;  // "client" is the window's client area
+  int x, y, width, height;
+  std::string text;
+};
+
+TEST(Window, LayoutCaptionsDefaultsAndTabOrder) {
+  VirtualDesktop desktop({1280, 1024, 24});
+  Program program(desktop);
+  program.ShowWindow();
+  const int w = desktop.Width(), h = desktop.Height();
+  const Placed table[] = {
+      {"btn_screenshot", "client", 8, 8, 177, 25, "Take ScreenShot - [Print Screen]"},
+      {"Panel6", "client", 8, 39, 177, 107, ""},
+      {"edt_name1Label", "Panel6", 10, 6, 46, 13, "File Name"},
+      {"edt_name1", "Panel6", 10, 22, 160, 21, ""},
+      {"edt_name2", "Panel6", 10, 76, 160, 21, ""},
+      {"Panel5", "client", 8, 152, 177, 84, ""},
+      {"rdo_filetype", "Panel5", 10, 8, 63, 65, "File Type"},
+      {"edt_jpgqualityLabel", "Panel5", 93, 28, 55, 13, "JPG Quality"},
+      {"edt_jpgquality", "Panel5", 93, 44, 59, 21, "50"},
+      {"Panel7", "client", 8, 242, 175, 95, ""},
+      {"rdo_window", "Panel7", 10, 8, 159, 57, "Desktop or Active Window"},
+      {"cb_taskbar", "Panel7", 10, 71, 111, 17, "Remove Task Bar"},
+      {"Panel3", "client", 8, 343, 177, 138, ""},
+      {"cb_includecursor", "Panel3", 10, 9, 129, 17, "Include Cursor Position"},
+      {"rdo_cursor", "Panel3", 10, 32, 63, 97, "Marker"},
+      {"Label3", "Panel3", 79, 59, 25, 13, "Icon:"},
+      {"img_cursoricon", "Panel3", 137, 50, 33, 35, ""},
+      {"Label4", "Panel3", 79, 88, 58, 39, "Dot Colour: (Click to Change)"},
+      {"shp_colour", "Panel3", 137, 91, 33, 30, "#ffff00"},
+      {"Panel2", "client", 8, 487, 177, 67, ""},
+      {"cb_includedate", "Panel2", 10, 9, 81, 17, "Include Date"},
+      {"Label2", "Panel2", 10, 35, 41, 13, "Position:"},
+      {"edt_datepositionx", "Panel2", 57, 32, 38, 21, std::to_string(w - 80)},
+      {"edt_datepositiony", "Panel2", 101, 32, 38, 21, std::to_string(h - 20)},
+      {"Panel1", "client", 8, 560, 177, 73, ""},
+      {"cb_includetime", "Panel1", 10, 12, 81, 17, "Include Time"},
+      {"Label1", "Panel1", 10, 37, 41, 13, "Position:"},
+      {"edt_timepositionx", "Panel1", 57, 34, 38, 21, std::to_string(w - 80)},
+      {"edt_timepositiony", "Panel1", 101, 34, 38, 21, std::to_string(h - 40)},
+      {"Panel4", "client", 8, 639, 177, 87, ""},
+      {"cb_includecustomtext", "Panel4", 10, 9, 129, 17, "Include Custom Text"},
+      {"edt_customtextLabel", "Panel4", 9, 36, 26, 13, "Text:"},
+      {"edt_customtext", "Panel4", 38, 32, 132, 21, "ScreenShot"},
+      {"Label5", "Panel4", 10, 63, 41, 13, "Position:"},
+      {"edt_customtextpositionx", "Panel4", 57, 60, 38, 21, std::to_string(w - 300)},
+      {"edt_customtextpositiony", "Panel4", 101, 60, 38, 21, "10"},
+  };
+  auto widgets = program.Widgets();
+  ASSERT_EQ(widgets["client"].width, 191);
+  ASSERT_EQ(widgets["client"].height, 733);
+
+  for (const Placed& p : table) {
+    SCOPED_TRACE(p.name);
+    ASSERT_TRUE(widgets.count(p.name));
+    const WidgetInfo& c = widgets[p.name];
+    const WidgetInfo& parent = widgets[p.parent];
+    EXPECT_EQ(std::vector<int>({c.x, c.y, c.width, c.height}),
+              std::vector<int>({p.x, p.y, p.width, p.height}));
+    EXPECT_EQ(c.globalX - parent.globalX, p.x) << "a child of " << p.parent;
+    EXPECT_EQ(c.globalY - parent.globalY, p.y) << "a child of " << p.parent;
+    EXPECT_EQ(c.text, p.text);
+    EXPECT_TRUE(c.visible);
+    EXPECT_FALSE(c.checked);
+    // The caption fits: nothing of it is cut off.
+    if (!p.text.empty() && c.hintWidth >= 0 && c.className != "QLineEdit" &&
+        c.className != "QGroupBox") {
+      if (!c.wordWrap) {
+        EXPECT_LE(c.hintWidth, c.width);
+      }
+      EXPECT_LE(c.neededHeight, c.height);
+    }
+  }
+  // The name middle: time text, date text and the count, read-only.
+  EXPECT_TRUE(std::regex_match(widgets["edt_namedatetimenumber"].text, std::regex("\\S+ \\S+ 0")))
+      << widgets["edt_namedatetimenumber"].text;
+
+  // Radio groups: one column of items spread evenly below the caption, the first selected.
+  const std::pair<const char*, std::vector<std::string>> groups[] = {
+      {"rdo_filetype", {".Bmp", ".Jpg", ".Png"}},
+      {"rdo_window", {"Desktop", "Active Window [Border]", "Active Window [No Border]"}},
+      {"rdo_cursor", {"Cursor", "Dot"}},
+  };
+  for (const auto& [group, items] : groups) {
+    const WidgetInfo& g = widgets[group];
+    int previousBottom = 12;
+    for (size_t i = 0; i < items.size(); ++i) {
+      const std::string item = std::string(group) + "_item" + std::to_string(i);
+      SCOPED_TRACE(item);
+      const WidgetInfo& r = widgets[item];
+      EXPECT_EQ(r.text, items[i]);
+      EXPECT_EQ(r.checked, i == 0);
+      EXPECT_EQ(r.height, widgets[std::string(group) + "_item0"].height);
+      EXPECT_EQ(r.x, widgets[std::string(group) + "_item0"].x);
+      EXPECT_GE(r.y, previousBottom) << "below the caption and the item before";
+      EXPECT_LE(r.y + r.height, g.height - 2);
+      EXPECT_LE(r.x + r.width, g.width);
+      EXPECT_LE(r.hintWidth, r.width) << "the caption fits";
+      EXPECT_LE(r.neededHeight, r.height);
+      previousBottom = r.y + r.height;
+    }
+  }
+
+  // No two controls of one parent overlap.
+  for (const Placed& a : table) {
+    for (const Placed& b : table) {
+      if (&a >= &b || std::string(a.parent) != b.parent) continue;
+      const bool apart = a.x + a.width <= b.x || b.x + b.width <= a.x || a.y + a.height <= b.y ||
+                         b.y + b.height <= a.y;
+      EXPECT_TRUE(apart) << a.name << " and " << b.name;
+    }
+  }
+
+  // clang-format off
+  const std::vector<std::string> tabOrder = {
+      "btn_screenshot",
+      "cb_includedate", "edt_datepositionx", "edt_datepositiony",
+      "cb_includetime", "edt_timepositionx", "edt_timepositiony",
+      "cb_includecursor", "rdo_cursor_item0", "rdo_cursor_item1",
+      "cb_includecustomtext", "edt_customtext", "edt_customtextpositionx", "edt_customtextpositiony",
+      "rdo_filetype_item0", "rdo_filetype_item1", "rdo_filetype_item2", "edt_jpgquality",
+      "edt_name2", "edt_namedatetimenumber", "edt_name1",
+      "rdo_window_item0", "rdo_window_item1", "rdo_window_item2", "cb_taskbar",
+  };
+  // clang-format on
+  EXPECT_EQ(program.TabOrder(), tabOrder);
+  // Tab really walks it: from the button into the date panel, and from the quality field to
+  // the suffix.
+  program.Click("btn_screenshot");
+  program.WaitForShots(1);
+  desktop.Xdotool("key Tab");
+  EXPECT_EQ(program.Focus(), "cb_includedate");
+  program.Click("edt_jpgquality");
+  desktop.Xdotool("key Tab");
+  EXPECT_EQ(program.Focus(), "edt_name2");
+
+  // The picture of the window, for people to look at.
+  XReference screen(desktop.DisplayName());
+  const WindowState window = program.Window();
+  desktop.Xdotool("mousemove 10 10");
+  Pause(300ms);
+  WritePng(ArtefactFolder() / "main_window.png",
+           screen.ReadRoot(window.frameX, window.frameY, window.frameWidth, window.frameHeight),
+           window.frameWidth, window.frameHeight);
+}
+
+TEST(Window, InputRules) {
+  VirtualDesktop desktop({1024, 768, 24});
+  Program program(desktop);
+  program.ShowWindow();
+
+  // The quality field takes digits only.
+  ClearAndType(desktop, program, "edt_jpgquality", "7a5- ");
+  EXPECT_EQ(program.Widgets()["edt_jpgquality"].text, "75");
+
+  // The clamp when the focus moves to another control.
+  struct Clamp {
+    std::string entry;
+    bool pasted;
+    std::string after;
+  };
+  const Clamp clamps[] = {
+      {"", false, "100"}, {"101", false, "100"}, {"100", false, "100"},
+      {"0", false, "0"},  {"$FF", true, "100"},  {"-5", true, "-5"},
+  };
+  for (const Clamp& c : clamps) {
+    SCOPED_TRACE(c.entry);
+    if (c.pasted) {
+      ClearAndType(desktop, program, "edt_jpgquality", "");
+      program.Paste("edt_jpgquality", c.entry);
+    } else {
+      ClearAndType(desktop, program, "edt_jpgquality", c.entry);
+    }
+    EXPECT_EQ(program.Widgets()["edt_jpgquality"].text, c.entry);
+    program.Click("edt_name2");
+    EXPECT_EQ(program.Widgets()["edt_jpgquality"].text, c.after);
+  }
+
+  // Losing the activation is no focus change: hiding the window leaves "300" alone.
+  ClearAndType(desktop, program, "edt_jpgquality", "300");
+  program.HideWindow();
+  program.ShowWindow();
+  EXPECT_EQ(program.Widgets()["edt_jpgquality"].text, "300");
+
+  // A pasted "12 " cannot be read: the failure report, and the field keeps its text.
+  ClearAndType(desktop, program, "edt_jpgquality", "");
+  program.Paste("edt_jpgquality", "12 ");
+  program.Click("edt_name1");
+  const auto report = program.WaitForDialog();
+  ASSERT_TRUE(report.has_value());
+  EXPECT_EQ(report->title, "pruvo-screenshot");
+  EXPECT_EQ(report->text, "'12 ' is not a valid integer value.");
+  desktop.Xdotool("windowactivate --sync " + std::to_string(report->id) + " key Return");
+  Pause(200ms);
+  EXPECT_EQ(program.Widgets()["edt_jpgquality"].text, "12 ");
+
+  // The name fields refuse the characters a file name cannot hold when typed, not when pasted.
+  for (const char* field : {"edt_name1", "edt_name2"}) {
+    SCOPED_TRACE(field);
+    program.SetText(field, "a:b?c*d");
+    EXPECT_EQ(program.Widgets()[field].text, "abcd");
+    program.SetText(field, "");
+    program.Paste(field, "x:y");
+    EXPECT_EQ(program.Widgets()[field].text, "x:y");
+  }
+  // The name middle cannot be typed into.
+  const std::string middle = program.Widgets()["edt_namedatetimenumber"].text;
+  program.Click("edt_namedatetimenumber");
+  desktop.Xdotool("key End");
+  desktop.Xdotool("type abc");
+  EXPECT_FALSE(program.Widgets()["edt_namedatetimenumber"].text.ends_with("abc"));
+
+  // The colour dialog opens on its own colour, black, so the first cancel turns the swatch
+  // black; the right button opens it too.
+  EXPECT_EQ(program.Widgets()["shp_colour"].text, "#ffff00");
+  program.Click("shp_colour");
+  auto dialog = program.WaitForDialog();
+  ASSERT_TRUE(dialog.has_value());
+  desktop.Xdotool("windowactivate --sync " + std::to_string(dialog->id) + " key Escape");
+  Pause(200ms);
+  EXPECT_EQ(program.Widgets()["shp_colour"].text, "#000000");
+  const WidgetInfo swatch = program.Widgets()["shp_colour"];
+  desktop.Xdotool("mousemove " + std::to_string(swatch.globalX + 5) + " " +
+                  std::to_string(swatch.globalY + 5) + " click 3");
+  dialog = program.WaitForDialog();
+  ASSERT_TRUE(dialog.has_value());
+  desktop.Xdotool("windowactivate --sync " + std::to_string(dialog->id) + " key Escape");
+  Pause(200ms);
+  EXPECT_FALSE(program.WaitForDialog(300ms).has_value());
+}
+
+TEST(Window, PrintScreenHelpMenuAndClosing) {
+  VirtualDesktop desktop({1024, 768, 24});
+  Program program(desktop);
+  EXPECT_TRUE(program.Widgets()["edt_namedatetimenumber"].text.ends_with(" 0"));
+
+  // With the window hidden, one press is one file.
+  desktop.PressPrintScreen();
+  EXPECT_EQ(program.WaitForShots(1).size(), 1u);
+  Pause(500ms);
+  EXPECT_EQ(program.Shots().size(), 1u) << "exactly one file";
+  EXPECT_TRUE(program.Widgets()["edt_namedatetimenumber"].text.ends_with(" 1"));
+  EXPECT_FALSE(program.Window().visible);
+
+  // Ten more presses, ten more files, each with a name of its own.
+  for (size_t i = 2; i <= 11; ++i) {
+    desktop.PressPrintScreen();
+    ASSERT_EQ(program.WaitForShots(i).size(), i);
+  }
+  const auto shots = program.Shots();
+  EXPECT_EQ(shots.size(), 11u);
+  EXPECT_EQ(std::set<fs::path>(shots.begin(), shots.end()).size(), 11u);
+  for (const fs::path& shot : shots)
+    EXPECT_EQ(fs::file_size(shot), 54u + 1024u * 768u * 4u) << shot;
+
+  // About hands the home page to the desktop's opener; Author shows the credits box.
+  program.ShowWindow();
+  RunHelpCommand(desktop, program, 0);
+  EXPECT_TRUE(Eventually([&] { return fs::exists(program.Folder() / "opened.txt"); }));
+  EXPECT_EQ(FileText(program.Folder() / "opened.txt"), "https://pruvo.net/\n");
+  RunHelpCommand(desktop, program, 1);
+  const auto credits = program.WaitForDialog();
+  ASSERT_TRUE(credits.has_value());
+  EXPECT_EQ(credits->title, "Information");
+  EXPECT_TRUE(std::regex_search(credits->text, std::regex("^Pruvo ScreenShot.*\\.\r\r\r\\d{4}$")))
+      << credits->text;
+  // While the box is open, Print Screen still fires and the icon still hides and shows the window.
+  desktop.PressPrintScreen();
+  EXPECT_EQ(program.WaitForShots(12).size(), 12u);
+  program.ClickTrayIcon(1);
+  EXPECT_TRUE(Eventually([&] { return !program.Window().visible; }));
+  program.ClickTrayIcon(1);
+  EXPECT_TRUE(Eventually([&] { return program.Window().visible; }));
+  desktop.Xdotool("windowactivate --sync " + std::to_string(credits->id) + " key Return");
+
+  // Closing the window ends the program and takes the icon with it.
+  ASSERT_EQ(ShownWindows(desktop, program.Pid()).icons.size(), 1u);
+  const pid_t pid = program.Pid();
+  desktop.Xdotool("windowactivate --sync " + std::to_string(program.Window().id) +
+                  " key --clearmodifiers alt+F4");
+  EXPECT_EQ(program.WaitForExit(5s), 0);
+  EXPECT_TRUE(ShownWindows(desktop, pid).icons.empty());
+  for (const DesktopWindow& w : desktop.Windows())
+    EXPECT_FALSE(w.inPanel && w.viewable && w.className == "pruvo-screenshot");
+}
+
+TEST(Window, TheIconOutlivesAPanelRestart) {
+  VirtualDesktop desktop({1024, 768, 24});
+  Program program(desktop);
+  ASSERT_TRUE(Eventually([&] { return ShownWindows(desktop, program.Pid()).icons.size() == 1; }));
+
+  desktop.StopPanel();
+  desktop.StartPanel();
+  EXPECT_TRUE(Eventually([&] { return ShownWindows(desktop, program.Pid()).icons.size() == 1; }))
+      << "the icon is back in the new panel";
+  EXPECT_FALSE(program.Window().visible) << "a quick restart leaves the window hidden";
+  program.ClickTrayIcon(1);
+  EXPECT_TRUE(Eventually([&] { return program.Window().visible; }));
+  program.ClickTrayIcon(1);
+  EXPECT_TRUE(Eventually([&] { return !program.Window().visible; }));
+
+  // With no panel to hold the icon, the hidden window shows itself rather than stay out of reach.
+  desktop.StopPanel();
+  EXPECT_TRUE(Eventually([&] { return program.Window().visible; }, 8s));
+  desktop.StartPanel();
+  EXPECT_TRUE(Eventually([&] { return ShownWindows(desktop, program.Pid()).icons.size() == 1; }));
+  program.ClickTrayIcon(1);
+  EXPECT_TRUE(Eventually([&] { return !program.Window().visible; }));
+}
+
+}  // namespace
+}  // namespace pruvo::test
