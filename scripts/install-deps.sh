@@ -10,7 +10,7 @@ packages=(
   zlib1g-dev libjpeg62-turbo-dev libjpeg-turbo-progs libpng-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  xvfb xauth openbox trayer xdotool x11-utils x11-apps
+  xvfb xauth openbox trayer xdotool xclip x11-utils x11-apps
   fonts-wine fonts-dejavu-core fontconfig
   locales
 )
