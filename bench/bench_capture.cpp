@@ -14,6 +14,7 @@
 #include <filesystem>
 
 #include "platform/display.h"
+#include "platform/stamp_font.h"
 #include "shot/capture.h"
 #include "shot/fixed_controls.h"
 #include "shot/shot_command.h"
@@ -123,6 +124,26 @@ void BM_WholeBmpShot(benchmark::State& state) {
 }
 BENCHMARK(BM_WholeBmpShot)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The same shot with all four marks: the cursor's image and the three stamps where the window
+// puts them at start.
+void BM_WholeBmpShotWithMarks(benchmark::State& state) {
+  FixedShotControls controls;
+  const pruvo::Size screen = TheDisplay().ScreenSize();
+  controls.includeCursor = controls.includeTime = true;
+  controls.includeDate = controls.includeCustomText = true;
+  controls.timeX = controls.dateX = std::to_string(screen.width - 80);
+  controls.timeY = std::to_string(screen.height - 40);
+  controls.dateY = std::to_string(screen.height - 20);
+  controls.customX = std::to_string(screen.width - 300);
+  controls.customY = "10";
+  ShotCommand command(controls, TheDisplay(), kFolder);
+  for (auto _ : state) {
+    command.NoteLiveStatusRefreshed();
+    command.btn_screenshotClick();
+  }
+}
+BENCHMARK(BM_WholeBmpShotWithMarks)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // Another tool's whole process, from start to its file on disk.
 void RunTool(benchmark::State& state, std::vector<std::string> argv) {
   std::vector<char*> args;
@@ -156,6 +177,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   std::filesystem::create_directories(kFolder);
+  // The stamps are rendered by the toolkit, which needs its application object.
+  pruvo::TextRenderingApplication textRendering;
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

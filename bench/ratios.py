@@ -7,6 +7,7 @@ PAIRS = [
     ("BM_CaptureScreen", "BM_ShmGetImageFloor", 1.5),
     ("BM_WriteBmpFile", "BM_PlainWrite", 1.3),
     ("BM_WholeBmpShot", "BM_XwdRoot", 0.15),
+    ("BM_WholeBmpShotWithMarks", "BM_WholeBmpShot", 1.05),
     ("BM_WholePngShot", "BM_Scrot", 0.9),
     ("BM_WholeJpegShot", "BM_ImportQuality50", 0.15),
 ]
