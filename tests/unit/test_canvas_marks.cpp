@@ -2,14 +2,19 @@
 // the order in which the position fields are read. The display and the font are the test's
 // own, so these run without a display or a toolkit.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <limits>
 
 #include "platform/exceptions.h"
 #include "shot/datetime_texts.h"
 #include "shot/fixed_controls.h"
 #include "shot/marks.h"
+#include "shot/shot_command.h"
 
 namespace pruvo {
 namespace {
@@ -26,7 +31,11 @@ class CursorDisplay : public Display {
   std::optional<WindowId> ForegroundWindow() override { return std::nullopt; }
   std::optional<Rect> WindowRect(WindowId, bool) override { return std::nullopt; }
   std::optional<Rect> TaskBarRect() override { return std::nullopt; }
-  void ReadPixels(const Rect&, TBitmap&, int, int) override {}
+  // A white screen.
+  void ReadPixels(const Rect&, TBitmap& bitmap, int, int) override {
+    for (int y = 0; y < bitmap.Height(); ++y)
+      bitmap.FillRow(y, 0, bitmap.Width(), bitmap.WhiteValue());
+  }
   std::optional<CursorImage> Cursor() override {
     ++cursorReads;
     return cursor;
@@ -216,6 +225,48 @@ TEST(Stamp, PositionFieldsFailYFirstBeforeAnythingIsDrawn) {
       EXPECT_TRUE(font.texts.empty());
     }
   }
+}
+
+// In the shot: the marker is drawn before the file is written, and a bad custom text position
+// (y read first) ends the shot with no file, the count raised, and the next shot normal.
+TEST(ShotMarks, MarkerReachesTheFileAndABadCustomPositionEndsTheShot) {
+  namespace fs = std::filesystem;
+  const fs::path folder =
+      fs::temp_directory_path() / ("marks-test-" + std::to_string(getpid()) + "/");
+  fs::create_directories(folder);
+  CursorDisplay display;
+  display.cursor = Cursor(10, 20, 0, 0);
+  FixedShotControls controls;
+  controls.includeCursor = true;
+  controls.marker = 1;
+  controls.includeCustomText = true;
+  controls.customY = "abc";
+  controls.customX = "def";
+  ShotCommand command(controls, display, folder.string());
+  try {
+    command.btn_screenshotClick();
+    ADD_FAILURE() << "no failure";
+  } catch (const EConvertError& e) {
+    EXPECT_EQ(std::string(e.what()), "'abc' is not a valid integer value");
+  }
+  EXPECT_TRUE(fs::is_empty(folder));
+  EXPECT_EQ(command.ShotCount(), 1);
+  EXPECT_TRUE(controls.buttonEnabled);
+
+  controls.includeCustomText = false;
+  command.btn_screenshotClick();
+  const fs::path file = folder / (" " + controls.middle + " .bmp");
+  std::ifstream in(file, std::ios::binary);
+  const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+  ASSERT_EQ(bytes.size(), 54u + 640u * 400u * 4u);
+  // The 32-bit rows are stored bottom-up: the dot's pixel (11, 21) and the white beside it.
+  auto pixel = [&](int x, int y) {
+    const uint8_t* p = bytes.data() + 54 + (size_t(399 - y) * 640 + size_t(x)) * 4;
+    return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+  };
+  EXPECT_EQ(pixel(11, 21), 0xFFFF00u);
+  EXPECT_EQ(pixel(13, 21), kWhite);
+  fs::remove_all(folder);
 }
 
 TEST(StampFontParameters, PixelSizeAndFaceName) {
