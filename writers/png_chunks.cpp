@@ -189,73 +189,6 @@ uint32_t ChunkCrc(const ChunkType& type, const uint8_t* data, size_t count) {
   return static_cast<uint32_t>(crc);
 }
 
-// ---- Adler-32 ----
-
-namespace {
-
-constexpr uint32_t kAdlerBase = 65521;
-// The most bytes whose sums cannot overflow 32 bits before they are reduced.
-constexpr size_t kAdlerRun = 5552;
-
-uint32_t Adler32Bytes(uint32_t adler, const uint8_t* p, size_t n) {
-  uint32_t a = adler & 0xFFFF, b = adler >> 16;
-  while (n > 0) {
-    size_t run = std::min(n, kAdlerRun);
-    n -= run;
-    while (run-- > 0) {
-      a += *p++;
-      b += a;
-    }
-    a %= kAdlerBase;
-    b %= kAdlerBase;
-  }
-  return b << 16 | a;
-}
-
-#if defined(__x86_64__) || defined(__i386__)
-uint64_t Sum32Lanes(__m128i v) {
-  alignas(16) uint32_t lanes[4];
-  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), v);
-  return uint64_t{lanes[0]} + lanes[1] + lanes[2] + lanes[3];
-}
-
-// Sixteen bytes a step. Over a run of blocks, a grows by the sum of the bytes and b by the run's
-// length times the a it began with, plus each byte times its distance from the run's end: the
-// distance within its block (the weights 16 .. 1) and 16 for every later block, which the sum of
-// the block sums before each block gives.
-__attribute__((target("ssse3"))) uint32_t Adler32Ssse3(uint32_t adler, const uint8_t* p, size_t n) {
-  uint64_t a = adler & 0xFFFF, b = adler >> 16;
-  const __m128i weights = _mm_setr_epi8(16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1);
-  const __m128i ones = _mm_set1_epi16(1);
-  const __m128i zero = _mm_setzero_si128();
-  while (n >= 16) {
-    const size_t blocks = std::min(n, kAdlerRun) / 16;
-    n -= blocks * 16;
-    __m128i sums = zero, weighted = zero, earlier = zero;
-    for (size_t i = 0; i < blocks; ++i, p += 16) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-      earlier = _mm_add_epi32(earlier, sums);
-      sums = _mm_add_epi32(sums, _mm_sad_epu8(v, zero));
-      weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_maddubs_epi16(v, weights), ones));
-    }
-    b += a * blocks * 16 + 16 * Sum32Lanes(earlier) + Sum32Lanes(weighted);
-    a += Sum32Lanes(sums);
-    a %= kAdlerBase;
-    b %= kAdlerBase;
-  }
-  return Adler32Bytes(static_cast<uint32_t>(b << 16 | a), p, n);
-}
-#endif
-
-}  // namespace
-
-uint32_t Adler32(uint32_t adler, const uint8_t* bytes, size_t count) {
-#if defined(__x86_64__) || defined(__i386__)
-  if (HasSsse3()) return Adler32Ssse3(adler, bytes, count);
-#endif
-  return Adler32Bytes(adler, bytes, count);
-}
-
 // ---- Outputs ----
 
 void Output::Write(const void* data, size_t size) {
@@ -383,20 +316,12 @@ IdatDeflater::IdatDeflater(Output& output, int level, size_t idatLimit)
   if (limit_ == 0 || limit_ > UINT_MAX) throw std::invalid_argument("IDAT limit out of range");
   buffer_ = AllocateBytes(limit_);
   GiveWholeBuffer();
-  // A 32K window (window bits 15), memory level 8, default strategy: the stream of a plain
-  // deflateInit, without its wrapper (negative window bits), which is added below.
-  const int rc = deflateInit2(&stream_, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+  // A 32K window (window bits 15), memory level 8, default strategy: the zlib stream of a plain
+  // deflateInit at the level, header and Adler-32 trailer included.
+  const int rc = deflateInit2(&stream_, level, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY);
   if (rc == Z_MEM_ERROR) throw EOutOfMemory();
   if (rc != Z_OK) RaiseCompressionError(rc, stream_.msg);
   started_ = true;
-
-  // The zlib header as the compressor writes it: method 8 with a 32K window, then the level
-  // class (0 fastest to 3 best) and the check bits that make the pair a multiple of 31.
-  const unsigned levelClass = level < 2 ? 0 : level < 6 ? 1 : level == 6 ? 2 : 3;
-  unsigned header = (0x78u << 8) | (levelClass << 6);
-  header += 31 - header % 31;
-  const uint8_t bytes[2] = {static_cast<uint8_t>(header >> 8), static_cast<uint8_t>(header)};
-  PutBytes(bytes, sizeof bytes);
 }
 
 IdatDeflater::~IdatDeflater() {
@@ -413,23 +338,7 @@ void IdatDeflater::EmitIdat(const uint8_t* bytes, size_t count) {
   TChunk::WriteFramed(output_, kIdat, bytes, count);
 }
 
-void IdatDeflater::PutBytes(const uint8_t* bytes, size_t count) {
-  while (count > 0) {
-    const size_t n = std::min<size_t>(count, stream_.avail_out);
-    std::memcpy(stream_.next_out, bytes, n);
-    stream_.next_out += n;
-    stream_.avail_out -= static_cast<uInt>(n);
-    bytes += n;
-    count -= n;
-    if (stream_.avail_out == 0) {
-      EmitIdat(buffer_.get(), limit_);
-      GiveWholeBuffer();
-    }
-  }
-}
-
 void IdatDeflater::DeflateBytes(const uint8_t* bytes, size_t count) {
-  adler_ = Adler32(adler_, bytes, count);
   while (count > 0) {
     const size_t slice = std::min<size_t>(count, UINT_MAX);
     stream_.next_in = const_cast<Bytef*>(bytes);
@@ -463,9 +372,6 @@ void IdatDeflater::FinishDeflate() {
     EmitIdat(buffer_.get(), limit_ - stream_.avail_out);
     GiveWholeBuffer();
   }
-  uint8_t trailer[4];
-  Put32BigEndian(trailer, adler_);
-  PutBytes(trailer, sizeof trailer);
   // The end may fill the buffer exactly: it has then left as a full chunk, never followed by an
   // empty one.
   if (stream_.avail_out < limit_) EmitIdat(buffer_.get(), limit_ - stream_.avail_out);

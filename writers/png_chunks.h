@@ -55,10 +55,6 @@ uint32_t TableChunkCrc(const ChunkType& type, const uint8_t* data, size_t count)
 // The same value by the compression library's faster CRC-32; this is what the writer uses.
 uint32_t ChunkCrc(const ChunkType& type, const uint8_t* data, size_t count);
 
-// The Adler-32 check of the zlib format over `count` more bytes (start with 1). The same value
-// as the compression library's, computed several bytes at a time where the processor allows.
-uint32_t Adler32(uint32_t adler, const uint8_t* bytes, size_t count);
-
 // Where the bytes of a PNG file go.
 class Output {
  public:
@@ -133,9 +129,7 @@ class RowFilterState {
 
 // One zlib stream that leaves as IDAT chunks: every chunk but the last carries exactly
 // `idatLimit` bytes, the last between 1 and `idatLimit`. The stream is never flushed before
-// its end, so it is the same stream whatever the limit. The compressor makes the deflate data
-// only; the two header bytes and the Adler-32 trailer are added here, which gives the bytes of
-// the compressor's own zlib stream at a lower cost (its check sum runs a byte at a time).
+// its end, so it is the same stream whatever the limit.
 class IdatDeflater {
  public:
   IdatDeflater(Output& output, int level, size_t idatLimit);
@@ -149,15 +143,12 @@ class IdatDeflater {
  private:
   void EmitIdat(const uint8_t* bytes, size_t count);
   void GiveWholeBuffer();
-  // Appends bytes of our own to the compressed output, emitting the buffer whenever it fills.
-  void PutBytes(const uint8_t* bytes, size_t count);
 
   Output& output_;
   size_t limit_;
   std::unique_ptr<uint8_t[]> buffer_;
   z_stream stream_{};
   bool started_ = false;
-  uint32_t adler_ = 1;
 };
 
 // Memory that raises EOutOfMemory when it cannot be had.

@@ -2,7 +2,6 @@
 // of the compressed stream into IDAT chunks.
 #include <gtest/gtest.h>
 
-#include <numeric>
 #include <random>
 
 #include "test_png_support.h"
@@ -27,24 +26,6 @@ TEST(PngCrc, FastCrcMatchesTheTableDrivenCrc) {
   }
   // IEND's CRC is fixed by the format.
   EXPECT_EQ(png::TableChunkCrc({'I', 'E', 'N', 'D'}, nullptr, 0), 0xAE426082u);
-}
-
-TEST(PngAdler, MatchesTheCompressionLibrary) {
-  std::mt19937 rng(5);
-  Bytes noise(3 * 5552 + 40);
-  for (auto& b : noise) b = static_cast<uint8_t>(rng());
-  // All bytes at 255 give the largest sums, where an overflow would show.
-  const Bytes full(noise.size(), 0xFF);
-  for (const Bytes* data : std::initializer_list<const Bytes*>{&noise, &full}) {
-    for (size_t length : {size_t{0}, size_t{1}, size_t{15}, size_t{16}, size_t{17}, size_t{5551},
-                          size_t{5552}, size_t{5553}, size_t{11104}, data->size()}) {
-      for (const uint32_t start :
-           {1u, 0xFFF0FFF0u, 0x1234ABCDu}) {  // the largest valid: 65520 twice
-        EXPECT_EQ(png::Adler32(start, data->data(), length), adler32_z(start, data->data(), length))
-            << length << " from " << start;
-      }
-    }
-  }
 }
 
 TEST(PngChunk, TypeComesFromTheClassName) {
@@ -221,20 +202,6 @@ TEST(PngIdat, ChunksAreFullUpToTheLastWhateverTheLimit) {
       // The same stream as a one-shot compression: input pieces and output limit change nothing.
       EXPECT_EQ(test::IdatData(chunks), expected) << "limit " << limit << " piece " << piece;
     }
-  }
-}
-
-TEST(PngIdat, HeaderAndCheckAreTheLibrarysAtEveryLevel) {
-  const Bytes raw = SomeImageData();
-  for (int level = 0; level <= 9; ++level) {
-    const Bytes ours = test::IdatData(Deflated(raw, 65535, raw.size(), level));
-    const Bytes library = test::Compress(raw, level);
-    ASSERT_GE(ours.size(), 6u);
-    EXPECT_EQ(Bytes(ours.begin(), ours.begin() + 2), Bytes(library.begin(), library.begin() + 2))
-        << "level " << level;
-    EXPECT_EQ(Bytes(ours.end() - 4, ours.end()), Bytes(library.end() - 4, library.end()))
-        << "level " << level;
-    EXPECT_EQ(test::Inflate(ours), raw) << "level " << level;
   }
 }
 
