@@ -98,8 +98,8 @@ class QtStampFont final : public StampFont {
       font.setStyle(QFont::StyleNormal);
       font.setUnderline(false);
       font.setStrikeOut(false);
-      // Plain black pixels, as on the original system's default quality: the stamp stays black
-      // and white at every depth, also on a palette display.
+      // Plain black pixels, no grey edges: the stamp stays black and white at every depth, also
+      // on a palette display.
       font.setStyleStrategy(QFont::NoAntialias);
       // Whole-pixel advances with no kerning: each character cell is as wide as its glyph's
       // hinted advance, and the box as wide as their sum.
