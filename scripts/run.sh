@@ -18,7 +18,8 @@ fi
 
 pids=()
 cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  # The program first, the X server last.
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
   wait 2>/dev/null || true
 }
 trap cleanup EXIT
@@ -34,28 +35,38 @@ pids+=($!)
 for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 openbox --sm-disable >"$logs/openbox.log" 2>&1 &
 pids+=($!)
-trayer --edge bottom --height 40 --SetDockType true --widthtype percent --width 100 \
-  --transparent false --tint 0x404040 >"$logs/trayer.log" 2>&1 &
+for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
+trayer --edge bottom --height 40 --SetDockType true --SetPartialStrut true --widthtype percent \
+  --width 100 --transparent false --tint 0x404040 --expand true >"$logs/trayer.log" 2>&1 &
 pids+=($!)
-sleep 1
+for _ in $(seq 100); do xdotool search --class trayer >/dev/null 2>&1 && break; sleep 0.1; done
 
 shots="$(dirname "$program")/ScreenShots"
-before=$(ls "$shots" 2>/dev/null | wc -l)
+listing() { ls -1 "$shots" 2>/dev/null || true; }
+before=$(listing)
 "$program" >"$logs/program.log" 2>&1 &
-pids+=($!)
-sleep 2
+program_pid=$!
+pids+=($program_pid)
+# The program watches the key once its icon is in the panel.
+for _ in $(seq 150); do
+  xdotool search --onlyvisible --classname pruvo-screenshot >/dev/null 2>&1 && break
+  kill -0 "$program_pid" 2>/dev/null || { echo "the program ended; logs in $logs" >&2; exit 1; }
+  sleep 0.1
+done
 xdotool keydown Print
 sleep 0.05
 xdotool keyup Print
+shot=""
 for _ in $(seq 100); do
-  [ "$(ls "$shots" 2>/dev/null | wc -l)" -gt "$before" ] && break
+  shot=$(comm -13 <(echo "$before") <(listing) | head -n 1)
+  [ -n "$shot" ] && break
   sleep 0.1
 done
-newest=$(ls -t "$shots" 2>/dev/null | head -n 1)
-if [ -z "$newest" ]; then
+if [ -z "$shot" ]; then
   echo "no shot was written; logs in $logs" >&2
   exit 1
 fi
-echo "Shot written: $shots/$newest"
+sleep 0.2
+echo "Shot written: $shots/$shot"
 echo "Pruvo ScreenShot runs on the virtual display $DISPLAY; press Ctrl+C to stop."
-wait "${pids[3]}"
+wait "$program_pid"
