@@ -4,6 +4,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <cstdlib>
+#include <random>
 #include <stdexcept>
 
 namespace pruvo::test {
@@ -54,6 +56,32 @@ void XReference::PaintRootPattern() {
   XClearWindow(dpy, root);
   XFreeGC(dpy, gc);
   XFreePixmap(dpy, pixmap);
+  XSync(dpy, False);
+}
+
+void XReference::PaintRootNoise(uint32_t seed) {
+  ::Display* dpy = D(display_);
+  const int screen = DefaultScreen(dpy);
+  const Window root = RootWindow(dpy, screen);
+  const int w = DisplayWidth(dpy, screen), h = DisplayHeight(dpy, screen);
+  Visual* visual = DefaultVisual(dpy, screen);
+  XImage* image = XCreateImage(dpy, visual, unsigned(Depth()), ZPixmap, 0, nullptr, unsigned(w),
+                               unsigned(h), 32, 0);
+  image->data = static_cast<char*>(std::malloc(size_t(image->bytes_per_line) * size_t(h)));
+  const unsigned long mask = visual->c_class == TrueColor
+                                 ? visual->red_mask | visual->green_mask | visual->blue_mask
+                                 : (1ul << Depth()) - 1;
+  std::mt19937 rng(seed);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) XPutPixel(image, x, y, rng() & mask);
+  Pixmap pixmap = XCreatePixmap(dpy, root, unsigned(w), unsigned(h), unsigned(Depth()));
+  GC gc = XCreateGC(dpy, pixmap, 0, nullptr);
+  XPutImage(dpy, pixmap, gc, image, 0, 0, 0, 0, unsigned(w), unsigned(h));
+  XSetWindowBackgroundPixmap(dpy, root, pixmap);
+  XClearWindow(dpy, root);
+  XFreeGC(dpy, gc);
+  XFreePixmap(dpy, pixmap);
+  XDestroyImage(image);  // frees the pixels too
   XSync(dpy, False);
 }
 

@@ -19,6 +19,9 @@ class XReference {
   // Paints a pattern of distinct colours as the root window's background, so it stays on
   // screen wherever no window covers it.
   void PaintRootPattern();
+  // Paints random pixels, the same for the same seed, as the root window's background: a
+  // screen that no compression can shrink.
+  void PaintRootNoise(uint32_t seed);
   // The colour at a root pixel as 0xRRGGBB (true colour) or its colormap entry (palette).
   std::vector<uint32_t> ReadRoot(int x, int y, int width, int height);
   // The raw pixel values of the root.
