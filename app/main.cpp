@@ -1,7 +1,7 @@
 // Pruvo ScreenShot: starts hidden with only its tray icon; the window holds every setting.
 #include <QApplication>
 #include <QFontDatabase>
-#include <QMessageBox>
+#include <QSettings>
 #include <clocale>
 #include <cstdio>
 
@@ -12,8 +12,14 @@
 
 int main(int argc, char* argv[]) {
   std::setlocale(LC_ALL, "");
+  // The toolkit keeps the colour dialog's custom colours in a settings file of the user's and
+  // reads them back at the next start; this program stores nothing, so its settings go to a
+  // folder that cannot be made.
+  for (const auto format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+    QSettings::setPath(format, QSettings::UserScope, "/proc/self/no-settings");
+    QSettings::setPath(format, QSettings::SystemScope, "/proc/self/no-settings");
+  }
   QApplication app(argc, argv);
-  app.setQuitOnLastWindowClosed(false);
 
   // A Tahoma of the same metrics keeps every caption inside its control.
   const char* const tahoma = "/usr/share/wine/fonts/tahoma.ttf";
@@ -37,9 +43,8 @@ int main(int argc, char* argv[]) {
   display->PrepareCapture();
 
   pruvo::TForm1 form(*display, pruvo::ShotFolder(executable), title);
-  // Closing the window is the one way to end the program.
-  QObject::connect(&app, &QApplication::lastWindowClosed, &app, &QApplication::quit);
+  // Closing the window is the one way to end the program: the loop ends with it, and the form
+  // takes its tray icon along as it goes.
   form.setAttribute(Qt::WA_QuitOnClose, true);
-  app.setQuitOnLastWindowClosed(true);
   return app.exec();
 }

@@ -119,14 +119,16 @@ int CaptionExcess(QWidget* control) {
   return std::max(0, control->sizeHint().width() - control->width());
 }
 
-// A caption a pixel or two too wide for its control is set a little closer rather than cut.
+// A caption a pixel or two too wide for its control is set a little closer rather than cut;
+// one that needs more than half a pixel less between its letters is left as it is.
 void FitCaption(QWidget* control, const QString& caption) {
   const int excess = CaptionExcess(control);
   if (excess == 0 || caption.size() < 2) return;
+  const double step = static_cast<double>(excess) / static_cast<double>(caption.size() - 1);
+  if (step > 0.5) return;
   QFont font = control->font();
-  const double step = -static_cast<double>(excess) / static_cast<double>(caption.size() - 1);
-  for (int tries = 1; tries <= 4 && CaptionExcess(control) > 0; ++tries) {
-    font.setLetterSpacing(QFont::AbsoluteSpacing, step * (1.0 + 0.25 * (tries - 1)));
+  for (double spacing = step; spacing <= 0.5 && CaptionExcess(control) > 0; spacing += 0.1) {
+    font.setLetterSpacing(QFont::AbsoluteSpacing, -spacing);
     control->setFont(font);
   }
 }
@@ -185,7 +187,6 @@ TForm1::~TForm1() {
 }
 
 void TForm1::BuildControls() {
-  setStyleSheet(kStyleSheet);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
@@ -208,6 +209,7 @@ void TForm1::BuildControls() {
   auto* client = new QWidget(this);
   client->setObjectName("client");
   client->setFixedSize(kClientWidth, kClientHeight);
+  client->setStyleSheet(kStyleSheet);
   layout->addWidget(client);
 
   btn_screenshot = new QPushButton("Take ScreenShot - [Print Screen]", client);
@@ -299,7 +301,8 @@ void TForm1::BuildControls() {
           [this] { RunGuarded(this, [this] { TimerStartScreenShotTimer(); }); });
 
   SetTabOrder();
-  for (QWidget* control : findChildren<QWidget*>()) {
+  // The controls only: the dialogs keep the style's own look and spacing.
+  for (QWidget* control : client->findChildren<QWidget*>()) {
     if (auto* button = qobject_cast<QAbstractButton*>(control)) FitCaption(button, button->text());
     if (auto* label = qobject_cast<QLabel*>(control)) FitCaption(label, label->text());
   }

@@ -394,9 +394,14 @@ TEST(Window, InputRules) {
                   std::to_string(swatch.globalY + 5) + " click 3");
   dialog = program.WaitForDialog();
   ASSERT_TRUE(dialog.has_value());
-  desktop.Xdotool("windowactivate --sync " + std::to_string(dialog->id) + " key Escape");
+  // A custom colour is kept for the run only: nothing of it is written anywhere.
+  desktop.Xdotool("windowactivate --sync " + std::to_string(dialog->id) + " key alt+a Escape");
   Pause(200ms);
   EXPECT_FALSE(program.WaitForDialog(300ms).has_value());
+  desktop.Xdotool("windowactivate --sync " + std::to_string(program.Window().id) +
+                  " key --clearmodifiers alt+F4");
+  EXPECT_EQ(program.WaitForExit(5s), 0);
+  EXPECT_FALSE(fs::exists(desktop.Folder() / ".config" / "QtProject.conf"));
 }
 
 TEST(Window, PrintScreenHelpMenuAndClosing) {
