@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -77,6 +78,11 @@ void WritePng(const fs::path& path, const std::vector<uint32_t>& rgb, int width,
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
   std::fclose(file);
+}
+
+// A press the 1 ms poll cannot miss even on a busy machine.
+void PressPrintScreen(const VirtualDesktop& desktop) {
+  desktop.Xdotool("keydown Print sleep 0.1 keyup Print");
 }
 
 // Clears a field without Ctrl+A, which the quality field's key filter swallows.
@@ -304,11 +310,17 @@ TEST(Window, LayoutCaptionsDefaultsAndTabOrder) {
   desktop.Xdotool("key Tab");
   EXPECT_EQ(program.Focus(), "edt_name2");
 
-  // The picture of the window, for people to look at.
+  // The preview shows the cursor: the pointer's arrow is drawn in its box.
   XReference screen(desktop.DisplayName());
-  const WindowState window = program.Window();
   desktop.Xdotool("mousemove 10 10");
   Pause(300ms);
+  const WidgetInfo preview = program.Widgets()["img_cursoricon"];
+  const std::vector<uint32_t> box =
+      screen.ReadRoot(preview.globalX, preview.globalY, preview.width, preview.height);
+  EXPECT_GT(std::count_if(box.begin(), box.end(), [&](uint32_t p) { return p != box.back(); }), 20);
+
+  // The picture of the window, for people to look at.
+  const WindowState window = program.Window();
   WritePng(ArtefactFolder() / "main_window.png",
            screen.ReadRoot(window.frameX, window.frameY, window.frameWidth, window.frameHeight),
            window.frameWidth, window.frameHeight);
@@ -410,7 +422,7 @@ TEST(Window, PrintScreenHelpMenuAndClosing) {
   EXPECT_TRUE(program.Widgets()["edt_namedatetimenumber"].text.ends_with(" 0"));
 
   // With the window hidden, one press is one file.
-  desktop.PressPrintScreen();
+  PressPrintScreen(desktop);
   EXPECT_EQ(program.WaitForShots(1).size(), 1u);
   Pause(500ms);
   EXPECT_EQ(program.Shots().size(), 1u) << "exactly one file";
@@ -419,12 +431,15 @@ TEST(Window, PrintScreenHelpMenuAndClosing) {
 
   // Ten more presses, ten more files, each with a name of its own.
   for (size_t i = 2; i <= 11; ++i) {
-    desktop.PressPrintScreen();
+    PressPrintScreen(desktop);
     ASSERT_EQ(program.WaitForShots(i).size(), i);
   }
-  const auto shots = program.Shots();
-  EXPECT_EQ(shots.size(), 11u);
-  EXPECT_EQ(std::set<fs::path>(shots.begin(), shots.end()).size(), 11u);
+  // Two presses closer than the name's refresh still give two names.
+  desktop.Xdotool(
+      "keydown Print sleep 0.03 keyup Print sleep 0.03 keydown Print sleep 0.03 keyup Print");
+  const auto shots = program.WaitForShots(13);
+  EXPECT_EQ(shots.size(), 13u);
+  EXPECT_EQ(std::set<fs::path>(shots.begin(), shots.end()).size(), 13u);
   for (const fs::path& shot : shots)
     EXPECT_EQ(fs::file_size(shot), 54u + 1024u * 768u * 4u) << shot;
 
@@ -440,8 +455,8 @@ TEST(Window, PrintScreenHelpMenuAndClosing) {
   EXPECT_TRUE(std::regex_search(credits->text, std::regex("^Pruvo ScreenShot.*\\.\r\r\r\\d{4}$")))
       << credits->text;
   // While the box is open, Print Screen still fires and the icon still hides and shows the window.
-  desktop.PressPrintScreen();
-  EXPECT_EQ(program.WaitForShots(12).size(), 12u);
+  PressPrintScreen(desktop);
+  EXPECT_EQ(program.WaitForShots(14).size(), 14u);
   program.ClickTrayIcon(1);
   EXPECT_TRUE(Eventually([&] { return !program.Window().visible; }));
   program.ClickTrayIcon(1);
@@ -462,12 +477,21 @@ TEST(Window, PrintScreenHelpMenuAndClosing) {
 TEST(Window, TheIconOutlivesAPanelRestart) {
   VirtualDesktop desktop({1024, 768, 24});
   Program program(desktop);
-  ASSERT_TRUE(Eventually([&] { return ShownWindows(desktop, program.Pid()).icons.size() == 1; }));
+  // A second copy has an icon and a window of its own.
+  Program second(desktop, "second");
+  for (Program* p : {&program, &second}) {
+    ASSERT_TRUE(Eventually([&] { return ShownWindows(desktop, p->Pid()).icons.size() == 1; }));
+  }
+  second.ClickTrayIcon(1);
+  EXPECT_TRUE(Eventually([&] { return second.Window().visible; }));
+  EXPECT_FALSE(program.Window().visible);
 
   desktop.StopPanel();
   desktop.StartPanel();
-  EXPECT_TRUE(Eventually([&] { return ShownWindows(desktop, program.Pid()).icons.size() == 1; }))
-      << "the icon is back in the new panel";
+  for (Program* p : {&program, &second}) {
+    EXPECT_TRUE(Eventually([&] { return ShownWindows(desktop, p->Pid()).icons.size() == 1; }))
+        << "the icon is back in the new panel";
+  }
   EXPECT_FALSE(program.Window().visible) << "a quick restart leaves the window hidden";
   program.ClickTrayIcon(1);
   EXPECT_TRUE(Eventually([&] { return program.Window().visible; }));
