@@ -27,3 +27,22 @@ for measured, floor, goal in PAIRS:
         ratio = median[measured] / median[floor]
         verdict = "meets" if ratio <= goal else "MISSES"
         print(f"  {measured} / {floor} = {ratio:.3f}  (goal <= {goal}: {verdict})")
+
+# (benchmark, counter, goal): a ratio that one benchmark measures itself, running the two sides
+# alternately so that both meet the same load; the median over the repetitions.
+PAIRED = [
+    ("BM_PairedPngShotScrot", "BM_WholePngShot/BM_Scrot", 0.9),
+]
+
+counters = {}
+for b in data["benchmarks"]:
+    name = b.get("run_name", b["name"]).split("/")[0]
+    if b.get("aggregate_name") == "median":
+        counters[name] = b
+    elif "aggregate_name" not in b:
+        counters.setdefault(name, b)
+for bench, counter, goal in PAIRED:
+    if bench in counters and counter in counters[bench]:
+        ratio = counters[bench][counter]
+        verdict = "meets" if ratio <= goal else "MISSES"
+        print(f"  {counter} paired in {bench} = {ratio:.3f}  (goal <= {goal}: {verdict})")
