@@ -379,6 +379,8 @@ void TForm1::KeepReachable() {
 }
 
 void TForm1::ShowForm() {
+  // A window hidden while minimised would come back as an icon no task bar may show.
+  setWindowState(windowState() & ~Qt::WindowMinimized);
   show();
   raise();
   activateWindow();

@@ -170,6 +170,15 @@ TEST(Window, StartsHiddenInTheTrayAndTheIconTogglesIt) {
                   std::to_string(tray.y + tray.height / 2) + " click --repeat 2 --delay 80 1");
   Pause(300ms);
   EXPECT_FALSE(program.Window().visible);
+
+  // A window hidden while minimised comes back on the screen, not as an icon.
+  program.ClickTrayIcon(1);
+  ASSERT_TRUE(Eventually([&] { return program.Window().visible; }));
+  desktop.Xdotool("windowminimize --sync " + std::to_string(id));
+  program.ClickTrayIcon(1);
+  ASSERT_TRUE(Eventually([&] { return !program.Window().visible; }));
+  program.ClickTrayIcon(1);
+  EXPECT_TRUE(Eventually([&] { return ShownWindows(desktop, program.Pid()).others.size() == 1; }));
 }
 
 struct Placed {
