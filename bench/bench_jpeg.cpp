@@ -25,9 +25,13 @@ namespace {
 
 constexpr int kQuality = 50;
 
-const TBitmap& Desktop(int width, int height) {
+std::map<std::pair<int, int>, TBitmap>& Pictures() {
   static std::map<std::pair<int, int>, TBitmap> pictures;
-  auto [it, added] = pictures.try_emplace({width, height}, PixelFormat::Rgb32());
+  return pictures;
+}
+
+const TBitmap& Desktop(int width, int height) {
+  auto [it, added] = Pictures().try_emplace({width, height}, PixelFormat::Rgb32());
   if (added) {
     it->second.SetSize(width, height);
     bench::PaintDesktop(it->second);
@@ -186,5 +190,7 @@ int main(int argc, char** argv) {
   pruvo::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
+  // Released while the pixel memory cache they return to still exists.
+  pruvo::Pictures().clear();
   return 0;
 }
