@@ -139,6 +139,8 @@ class Program {
   std::vector<std::string> TabOrder();
   void Click(const std::string& widget);
   void Check(const std::string& widget);  // a check box or radio button, set on
+  // Replaces the text through Ctrl+A and typing; the quality field's key filter swallows Ctrl+A
+  // (clear it with End and BackSpace there).
   void SetText(const std::string& widget, const std::string& text);
   void ClickTrayIcon(int button = 1);
   // Shows the window through the tray icon when it is hidden.
