@@ -1,9 +1,8 @@
 // The capture and the BMP shot on a real X server ($DISPLAY), beside their floors: a bare
-// XShmGetImage into a kept segment plus one copy, one plain write of the same bytes, and xwd
-// writing the same screen as a whole process. Run through bench/desktop_bench.sh.
+// XShmGetImage into a kept segment plus one copy, and one plain write of the same bytes. The
+// whole shot is compared with the two floors together. Run through bench/desktop_bench.sh.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <sys/wait.h>
@@ -24,8 +23,6 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
-
-extern char** environ;
 
 namespace {
 
@@ -143,31 +140,6 @@ void BM_WholeBmpShotWithMarks(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_WholeBmpShotWithMarks)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// Another tool's whole process, from start to its file on disk.
-void RunTool(benchmark::State& state, std::vector<std::string> argv) {
-  std::vector<char*> args;
-  for (auto& a : argv) args.push_back(a.data());
-  args.push_back(nullptr);
-  for (auto _ : state) {
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) {
-      state.SkipWithError("cannot start the tool");
-      return;
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-      state.SkipWithError("the tool failed");
-      return;
-    }
-  }
-}
-
-void BM_XwdRoot(benchmark::State& state) {
-  RunTool(state, {"xwd", "-root", "-silent", "-out", kFolder + "xwd.xwd"});
-}
-BENCHMARK(BM_XwdRoot)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

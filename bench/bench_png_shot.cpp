@@ -1,20 +1,10 @@
-// The whole ".Png" shot on a real X server ($DISPLAY) beside other tools that write a PNG file
-// of the same screen, each as a whole process. Run through bench/desktop_bench.sh.
-//   BM_WholePngShot        the shot command at file type 2: capture, conversion, encoding, file
-//   BM_Scrot               scrot -o -q 75: its default quality, whose streams carry the zlib
-//                          level class "fast" (levels 2 to 5) with rows filtered adaptively
-//   BM_ScrotQuality20      scrot -o -q 20: streams of the class "maximum" (7 to 9), as ours
-//   BM_Maim                maim -u (no cursor, as our default): its default compression
-//   BM_PairedPngShotScrot  our shot and the scrot run alternately, each iteration starting with
-//                          the other one; its counter BM_WholePngShot/BM_Scrot is the median of
-//                          the per-iteration ratios of elapsed time
-// Every benchmark reports the size of the file it wrote (file_bytes).
+// The whole ".Png" shot on a real X server ($DISPLAY): capture, conversion, encoding and file
+// (BM_WholePngShot), with the size of the file it wrote. Run through bench/desktop_bench.sh.
 //
 // Before the benchmarks a child process of its own measures the peak memory of one PNG shot of
 // the whole screen (ReportShotMemory) and prints it to the error stream.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,17 +20,11 @@
 #include <string>
 #include <vector>
 
-#include "bench/screen_picture.h"
 #include "platform/display.h"
 #include "platform/pixel_buffer.h"
 #include "shot/fixed_controls.h"
 #include "shot/shot_command.h"
 
-// Xlib last: its macros must not reach the project's headers.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
-extern char** environ;
 
 // ---- Heap accounting: every allocation of the process goes through here. ----
 
@@ -132,22 +116,6 @@ double FileBytes(const std::string& path) {
   return error ? 0.0 : static_cast<double>(size);
 }
 
-// Runs a tool as a whole process, from its start to its file on disk; false when it failed.
-bool RunTool(const std::vector<std::string>& argv) {
-  std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return false;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-const std::vector<std::string> kScrot = {"scrot", "-o", "-q", "75", kFolder + "scrot.png"};
-const std::vector<std::string> kScrot20 = {"scrot", "-o", "-q", "20", kFolder + "scrot20.png"};
-const std::vector<std::string> kMaim = {"maim", "-u", kFolder + "maim.png"};
-
 void BM_WholePngShot(benchmark::State& state) {
   FixedShotControls controls;
   controls.fileType = 2;
@@ -159,106 +127,6 @@ void BM_WholePngShot(benchmark::State& state) {
   state.counters["file_bytes"] = FileBytes(kShotFile);
 }
 BENCHMARK(BM_WholePngShot)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void RunToolBenchmark(benchmark::State& state, const std::vector<std::string>& argv) {
-  for (auto _ : state) {
-    if (!RunTool(argv)) {
-      state.SkipWithError(("cannot run " + argv[0]).c_str());
-      return;
-    }
-  }
-  state.counters["file_bytes"] = FileBytes(argv.back());
-}
-
-void BM_Scrot(benchmark::State& state) {
-  RunToolBenchmark(state, kScrot);
-}
-BENCHMARK(BM_Scrot)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_ScrotQuality20(benchmark::State& state) {
-  RunToolBenchmark(state, kScrot20);
-}
-BENCHMARK(BM_ScrotQuality20)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_Maim(benchmark::State& state) {
-  RunToolBenchmark(state, kMaim);
-}
-BENCHMARK(BM_Maim)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
-
-// Both runs in every iteration, in turn first, so that they meet the same load from the rest
-// of the machine; on a shared machine the per-iteration ratio is the steadiest figure.
-void BM_PairedPngShotScrot(benchmark::State& state) {
-  FixedShotControls controls;
-  controls.fileType = 2;
-  ShotCommand command(controls, TheDisplay(), kFolder);
-  std::vector<double> ours, scrot, ratios;
-  int turn = 0;
-  for (auto _ : state) {
-    double seconds[2] = {};
-    for (int k = 0; k < 2; ++k) {
-      const int which = (turn + k) % 2;
-      const auto start = std::chrono::steady_clock::now();
-      if (which == 0) {
-        command.NoteLiveStatusRefreshed();
-        command.btn_screenshotClick();
-      } else if (!RunTool(kScrot)) {
-        state.SkipWithError("cannot run scrot");
-        return;
-      }
-      seconds[which] =
-          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    }
-    ++turn;
-    ours.push_back(seconds[0]);
-    scrot.push_back(seconds[1]);
-    ratios.push_back(seconds[0] / seconds[1]);
-  }
-  state.counters["png_shot_ms"] = Median(ours) * 1e3;
-  state.counters["scrot_ms"] = Median(scrot) * 1e3;
-  state.counters["BM_WholePngShot/BM_Scrot"] = Median(ratios);
-}
-BENCHMARK(BM_PairedPngShotScrot)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
-
-// The desktop-like picture as the root window's background, painted over this process's own
-// connection, which stays open: a server whose last client leaves resets its screen to black,
-// so a picture painted by a process that has ended may be gone.
-::Display* PaintScreen() {
-  ::Display* dpy = XOpenDisplay(nullptr);
-  if (!dpy) return nullptr;
-  const int screen = DefaultScreen(dpy);
-  const int w = DisplayWidth(dpy, screen), h = DisplayHeight(dpy, screen);
-  const int depth = DefaultDepth(dpy, screen);
-  if (depth != 24) {
-    std::fprintf(stderr, "bench_png_shot: the picture needs a 24-bit display\n");
-    return dpy;
-  }
-  pruvo::TBitmap picture(pruvo::PixelFormat::Rgb32());
-  picture.SetSize(w, h);
-  pruvo::bench::PaintDesktop(picture);
-  XImage* image = XCreateImage(dpy, DefaultVisual(dpy, screen), unsigned(depth), ZPixmap, 0,
-                               nullptr, unsigned(w), unsigned(h), 32, 0);
-  image->data = static_cast<char*>(std::malloc(size_t(image->bytes_per_line) * size_t(h)));
-  for (int y = 0; y < h; ++y) {
-    std::memcpy(image->data + size_t(image->bytes_per_line) * size_t(y), picture.Row(y),
-                size_t(w) * 4);
-  }
-  const Window root = RootWindow(dpy, screen);
-  Pixmap pixmap = XCreatePixmap(dpy, root, unsigned(w), unsigned(h), unsigned(depth));
-  GC gc = XCreateGC(dpy, pixmap, 0, nullptr);
-  XPutImage(dpy, pixmap, gc, image, 0, 0, 0, 0, unsigned(w), unsigned(h));
-  XSetWindowBackgroundPixmap(dpy, root, pixmap);
-  XClearWindow(dpy, root);
-  XFreeGC(dpy, gc);
-  XFreePixmap(dpy, pixmap);
-  XDestroyImage(image);
-  XSync(dpy, False);
-  return dpy;
-}
 
 long long StatusKiB(const char* field) {
   std::ifstream status("/proc/self/status");
@@ -339,7 +207,6 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   std::filesystem::create_directories(kFolder);
-  ::Display* painter = PaintScreen();
 
   // Memory in a child of its own: the parent's benchmarks would leave picture memory and heap
   // behind that a later shot reuses unseen.
@@ -359,6 +226,5 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   std::filesystem::remove_all(kFolder);
-  if (painter) XCloseDisplay(painter);
   return 0;
 }

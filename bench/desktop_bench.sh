@@ -11,14 +11,15 @@ build=${2:-build}
 for size in 1920x1080 3840x2160; do
   n=60
   while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-  Xvfb ":$n" -screen 0 "${size}x24" -nolisten tcp -ac >/dev/null 2>&1 &
+  Xvfb ":$n" -screen 0 "${size}x24" -nolisten tcp -ac -noreset >/dev/null 2>&1 &
   xvfb=$!
   trap 'kill $xvfb 2>/dev/null || true' EXIT
   for _ in $(seq 100); do DISPLAY=":$n" xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
   DISPLAY=":$n" "$build/bench/paint_root"
   echo "== $bench at $size"
-  DISPLAY=":$n" "$build/bench/$bench" --benchmark_format=json --benchmark_min_time=1 \
-    --benchmark_repetitions=3 --benchmark_report_aggregates_only=true >"/tmp/$bench-$size.json"
+  DISPLAY=":$n" "$build/bench/$bench" --benchmark_format=json --benchmark_min_time=0.5 \
+    --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
+    --benchmark_report_aggregates_only=true >"/tmp/$bench-$size.json"
   python3 bench/ratios.py "/tmp/$bench-$size.json"
   kill $xvfb
   wait $xvfb 2>/dev/null || true

@@ -86,6 +86,7 @@ class X11Display final : public Display {
   }
 
   ~X11Display() override {
+    shmImage_.reset();
     DetachSegment();
     XCloseDisplay(dpy_);
   }
@@ -387,8 +388,8 @@ class X11Display final : public Display {
     return true;
   }
 
+  // The image header over the segment is ShmRead's to release, not this function's.
   void DetachSegment() {
-    shmImage_.reset();
     if (segmentSize_ == 0) return;
     XShmDetach(dpy_, &shm_);
     XSync(dpy_, False);

@@ -14,10 +14,8 @@ packages=(
   fonts-wine fonts-dejavu-core fontconfig
   locales
 )
-bench_packages=(scrot maim imagemagick hyperfine)
 
 want=("${packages[@]}")
-if [ "${1:-}" = "--bench" ]; then want+=("${bench_packages[@]}"); fi
 
 missing=()
 for p in "${want[@]}"; do
