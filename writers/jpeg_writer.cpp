@@ -1,12 +1,8 @@
 #include "writers/jpeg_writer.h"
 
-#include <atomic>
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>
-#include <mutex>
-#include <system_error>
-#include <thread>
 
 // jpeglib.h needs size_t and FILE declared before it, and jerror.h comes after it.
 // clang-format off
@@ -27,14 +23,6 @@ namespace pruvo {
 namespace {
 
 int displayBitsPerPixel = 32;
-std::atomic<bool> backgroundAllowed{true};
-
-// Below this many pixels starting a thread costs more than the overlap gains.
-constexpr int64_t kBackgroundMinPixels = 64 * 1024;
-// Converted rows are announced to the background encoder in groups of this many.
-constexpr int kRowsPerAnnouncement = 32;
-// RunCompressor's result when the rows stopped coming.
-constexpr int kCalledOff = -1;
 
 // The compressor hands over its output in pieces of this size.
 constexpr size_t kDestinationBytes = 4096;
@@ -110,24 +98,7 @@ struct EncodeJob {
   int quality;
   bool grayscale;
   bool progressive;
-  // While the rows are still being converted: how many top rows are there, or -1 once the
-  // encoding is called off. Null when every row is there from the start.
-  const std::atomic<int>* rowsReady;
 };
-
-// The top row y, once it has been converted; null when the encoding was called off.
-JSAMPROW WaitForRow(const EncodeJob* job, int y) {
-  if (job->rowsReady != nullptr) {
-    int ready = job->rowsReady->load(std::memory_order_acquire);
-    while (ready <= y) {
-      if (ready < 0) return nullptr;
-      job->rowsReady->wait(ready, std::memory_order_acquire);
-      ready = job->rowsReady->load(std::memory_order_acquire);
-    }
-  }
-  return const_cast<JSAMPROW>(job->pixels) +
-         job->rowBytes * static_cast<size_t>(job->height - 1 - y);
-}
 
 // Runs libjpeg from the creation of the compressor to the end of the stream. The error exit
 // jumps back into this function, so it holds no object with a destructor, and it leaves the
@@ -159,9 +130,10 @@ int RunCompressor(jpeg_compress_struct* cinfo, ErrorManager* err, Destination* d
   cinfo->dct_method = JDCT_FLOAT;
 
   jpeg_start_compress(cinfo, TRUE);
+  // The top row first: it is the last one stored.
   for (int y = 0; y < job->height; ++y) {
-    JSAMPROW row = WaitForRow(job, y);
-    if (row == nullptr) return kCalledOff;
+    JSAMPROW row = const_cast<JSAMPROW>(job->pixels) +
+                   job->rowBytes * static_cast<size_t>(job->height - 1 - y);
     jpeg_write_scanlines(cinfo, &row, 1);
   }
   jpeg_finish_compress(cinfo);
@@ -180,8 +152,8 @@ class CompressorGuard {
   jpeg_compress_struct* cinfo_;
 };
 
-// One compression into `out`, the compressor released whatever happens. Returns 0, libjpeg's
-// message code, or kCalledOff.
+// One compression into `out`, the compressor released whatever happens. Returns 0 or libjpeg's
+// message code.
 int Encode(const EncodeJob& job, std::vector<uint8_t>& out) {
   jpeg_compress_struct cinfo{};
   ErrorManager err{};
@@ -193,73 +165,23 @@ int Encode(const EncodeJob& job, std::vector<uint8_t>& out) {
 
 // The memory of the last stream released, kept for the next one: growing a fresh buffer page by
 // page costs as much as a third of the compression.
-struct SpareStream {
-  std::mutex mutex;
-  std::vector<uint8_t> bytes;
-};
-
-SpareStream& Spare() {
-  static SpareStream spare;
+std::vector<uint8_t>& SpareStream() {
+  static std::vector<uint8_t> spare;
   return spare;
 }
 
 std::vector<uint8_t> TakeSpareStream() {
-  SpareStream& spare = Spare();
-  std::lock_guard lock(spare.mutex);
-  std::vector<uint8_t> bytes = std::move(spare.bytes);
-  spare.bytes = {};
+  std::vector<uint8_t> bytes = std::move(SpareStream());
+  SpareStream() = {};
   bytes.clear();
   return bytes;
 }
 
 void KeepSpareStream(std::vector<uint8_t>&& bytes) {
-  SpareStream& spare = Spare();
-  std::lock_guard lock(spare.mutex);
-  if (bytes.capacity() > spare.bytes.capacity()) spare.bytes = std::move(bytes);
-}
-
-bool SeveralCores() {
-  static const bool several = std::thread::hardware_concurrency() > 1;
-  return several;
+  if (bytes.capacity() > SpareStream().capacity()) SpareStream() = std::move(bytes);
 }
 
 }  // namespace
-
-// An encoding that runs on its own thread while the rows are still being converted, so that the
-// copy of the pixels costs no time of its own. Going away calls it off and waits for the thread.
-struct TJPEGImage::Encoding {
-  explicit Encoding(const EncodeJob& settings) : job(settings) { job.rowsReady = &rowsReady; }
-  Encoding(const Encoding&) = delete;
-  Encoding& operator=(const Encoding&) = delete;
-  ~Encoding() {
-    if (!worker.joinable()) return;
-    rowsReady.store(-1, std::memory_order_release);
-    rowsReady.notify_all();
-    worker.join();
-  }
-
-  void Start() {
-    worker = std::thread([this] {
-      data = TakeSpareStream();
-      code = Encode(job, data);
-    });
-  }
-  void Announce(int rows) {
-    rowsReady.store(rows, std::memory_order_release);
-    rowsReady.notify_all();
-  }
-  bool SameSettings(int quality, bool grayscale, bool progressive) const {
-    return job.quality == quality && job.grayscale == grayscale && job.progressive == progressive;
-  }
-  // Waits for the end; the result is then in `code` and `data`.
-  void Finish() { worker.join(); }
-
-  EncodeJob job;
-  std::atomic<int> rowsReady{0};
-  std::vector<uint8_t> data;
-  int code = 0;
-  std::thread worker;
-};
 
 TJPEGImage::TJPEGImage()
     : pixelFormat_(displayBitsPerPixel <= 8 ? TJPEGPixelFormat::jf8Bit
@@ -269,17 +191,11 @@ void TJPEGImage::SetDisplayBitsPerPixel(int bits) {
   displayBitsPerPixel = bits;
 }
 
-void TJPEGImage::SetBackgroundEncoding(bool allowed) {
-  backgroundAllowed = allowed;
-}
-
 TJPEGImage::~TJPEGImage() {
-  encoding_.reset();
   KeepSpareStream(std::move(data_));
 }
 
 void TJPEGImage::Assign(const TBitmap& bitmap) {
-  encoding_.reset();
   KeepSpareStream(std::move(data_));
   data_ = {};
   encoded_ = false;
@@ -292,34 +208,17 @@ void TJPEGImage::Assign(const TBitmap& bitmap) {
     return;
   }
 
+  // The size is taken only once the copy is whole, so that a failed one leaves no pixels.
   const int width = bitmap.Width();
   const int height = bitmap.Height();
   const size_t rowBytes = TBitmap::DibRowBytes(width, 24);
   PixelBuffer pixels(CheckedMul(rowBytes, static_cast<size_t>(height)));
-  // Declared after the pixels, so that a failed conversion stops the thread before they go.
-  std::unique_ptr<Encoding> encoding;
-  if (backgroundAllowed && SeveralCores() && int64_t{width} * height >= kBackgroundMinPixels) {
-    encoding =
-        std::make_unique<Encoding>(EncodeJob{pixels.data(), rowBytes, width, height, quality_,
-                                             grayscale_, progressiveEncoding_, nullptr});
-    try {
-      encoding->Start();
-    } catch (const std::system_error&) {
-      encoding.reset();  // no thread to be had: Compress encodes in the foreground
-    }
-  }
-  // The conversion of GetDIBits, row by row from the top, as the encoder takes the rows.
-  for (int y = 0; y < height; ++y) {
-    const int dibRow = height - 1 - y;
-    bitmap.ConvertRow(dibRow, 24, pixels.data() + rowBytes * static_cast<size_t>(dibRow));
-    if (encoding && ((y + 1) % kRowsPerAnnouncement == 0 || y + 1 == height)) {
-      encoding->Announce(y + 1);
-    }
+  for (int row = 0; row < height; ++row) {
+    bitmap.ConvertRow(row, 24, pixels.data() + rowBytes * static_cast<size_t>(row));
   }
   pixels_ = std::move(pixels);
   width_ = width;
   height_ = height;
-  encoding_ = std::move(encoding);
 }
 
 void TJPEGImage::Compress() {
@@ -329,25 +228,15 @@ void TJPEGImage::Compress() {
   encodedHeight_ = height_;
   if (width_ == 0 || height_ == 0) return;
 
-  int code = 0;
-  if (encoding_ && encoding_->SameSettings(quality_, grayscale_, progressiveEncoding_)) {
-    encoding_->Finish();
-    code = encoding_->code;
-    data_ = std::move(encoding_->data);
-  } else {
-    const EncodeJob job = {pixels_.data(),
-                           TBitmap::DibRowBytes(width_, 24),
-                           width_,
-                           height_,
-                           quality_,
-                           grayscale_,
-                           progressiveEncoding_,
-                           nullptr};
-    encoding_.reset();
-    data_ = TakeSpareStream();
-    code = Encode(job, data_);
-  }
-  encoding_.reset();
+  const EncodeJob job = {.pixels = pixels_.data(),
+                         .rowBytes = TBitmap::DibRowBytes(width_, 24),
+                         .width = width_,
+                         .height = height_,
+                         .quality = quality_,
+                         .grayscale = grayscale_,
+                         .progressive = progressiveEncoding_};
+  data_ = TakeSpareStream();
+  const int code = Encode(job, data_);
   if (code != 0) {
     data_.clear();
     if (code == JERR_OUT_OF_MEMORY) throw EOutOfMemory();

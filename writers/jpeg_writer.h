@@ -47,24 +47,18 @@ class TJPEGImage {
   // The display's bits per pixel (bits times planes), given once at start: with 8 or fewer, new
   // objects start with the 8-bit pixel format.
   static void SetDisplayBitsPerPixel(int bits);
-  // Whether Assign may start the encoding in the background (on by default); the benchmark turns
-  // it off to measure the plain path.
-  static void SetBackgroundEncoding(bool allowed);
 
   // Takes the bitmap's pixels as 24-bit blue-green-red rows, bottom row first, and drops the
-  // encoded data. The bitmap may be released afterwards. On a machine with more than one core a
-  // large picture's encoding starts in the background while its rows are converted, with the
-  // settings of that moment; Compress takes the result, or encodes again if those settings have
-  // changed since.
+  // encoded data. The bitmap may be released afterwards.
   void Assign(const TBitmap& bitmap);
   int Width() const { return width_; }
   int Height() const { return height_; }
   // The 24-bit rows, bottom row first, each TBitmap::DibRowBytes(Width(), 24) bytes.
   const uint8_t* Pixels() const { return pixels_.data(); }
 
-  // Encodes the pixels unless encoded data is held already; settings changed after that do not
-  // reach the stream. A picture without pixels gives no data. Raises EJPEG with libjpeg's message
-  // code, or EOutOfMemory.
+  // Encodes the pixels on the caller's thread unless encoded data is held already; settings
+  // changed after that do not reach the stream. A picture without pixels gives no data. Raises
+  // EJPEG with libjpeg's message code, or EOutOfMemory.
   void Compress();
   // The encoded stream, from the start-of-image marker to the end-of-image marker.
   const std::vector<uint8_t>& Data() const { return data_; }
@@ -73,8 +67,6 @@ class TJPEGImage {
   int EncodedHeight() const { return encodedHeight_; }
 
  private:
-  struct Encoding;
-
   uint8_t quality_ = 90;
   bool grayscale_ = false;
   bool progressiveEncoding_ = false;
@@ -88,7 +80,6 @@ class TJPEGImage {
   int height_ = 0;
   PixelBuffer pixels_;
 
-  std::unique_ptr<Encoding> encoding_;  // the background encoding, until Compress takes it
   bool encoded_ = false;
   std::vector<uint8_t> data_;
   int encodedWidth_ = 0;

@@ -228,7 +228,7 @@ TEST_F(JpegWriter, FileLayoutIsBaselineJfif) {
 }
 
 TEST_F(JpegWriter, BytesAreLibjpegsOwnFloatDctStream) {
-  // Odd sizes; the larger one is encoded while its rows are still being converted.
+  // Odd sizes, one of them over several 4096-byte hand-overs.
   for (auto [w, h] : {std::pair{37, 23}, std::pair{301, 257}}) {
     const TBitmap b = Picture(w, h, [](int x, int y) {
       return Rgb{static_cast<uint8_t>(x * 7 + y), static_cast<uint8_t>(y * 5),
@@ -300,7 +300,6 @@ TEST_F(JpegWriter, PictureWithoutPixelsGivesEmptyFile) {
 }
 
 TEST_F(JpegWriter, OversizedPictureFailsWithCode41AndLeavesEmptyFile) {
-  // The taller one is large enough to be encoded in the background.
   for (auto [w, h] : {std::pair{65501, 1}, std::pair{2, 65501}}) {
     const TBitmap b = Plain(w, h, {10, 20, 30});
     std::ofstream(Path("big.jpg")) << "old content";
@@ -343,7 +342,6 @@ TEST_F(JpegWriter, FileErrors) {
 }
 
 TEST_F(JpegWriter, EncodedDataIsKeptUntilNewPixels) {
-  // Large enough for the background encoding, so that dropping it is exercised too.
   const TBitmap first = Picture(320, 240, Quadrant);
   const TBitmap second = Plain(320, 240, {200, 100, 0});
   auto jpeg = BitmapToJpeg(first, 50);
@@ -364,11 +362,6 @@ TEST_F(JpegWriter, EncodedDataIsKeptUntilNewPixels) {
   jpeg->SetCompressionQuality(50);
   WriteJpegFile(*jpeg, Path("c.jpg"));
   EXPECT_EQ(ReadFile(Path("c.jpg")), Save(second, 50, "d.jpg"));
-
-  // Pixels given while a background encoding runs, and an object dropped unsaved.
-  jpeg->Assign(first);
-  jpeg->Assign(second);
-  BitmapToJpeg(first, 50).reset();
 }
 
 TEST_F(JpegWriter, QualityChangedAfterAssignIsUsed) {
