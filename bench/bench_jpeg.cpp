@@ -1,7 +1,8 @@
-// The JPEG writer against libjpeg's own compression of the same pictures with the same settings
-// (float DCT, quality 50, baseline, one row per call) into memory: the floor the writer cannot
-// beat. Two floors: from the 24-bit blue-green-red rows the writer hands the library, and straight
-// from the 32-bit shot bitmap. At the end the writer's time is printed as a ratio to each.
+// The JPEG writer against libjpeg's own compression of the same 24-bit blue-green-red rows with
+// the same settings (float DCT, quality 50, baseline, one row per call) into memory: the floor the
+// writer cannot beat. WriteJpegFile (the encoding and the one write of the file) is measured
+// against that floor; BitmapToJpeg (the 24-bit copy) is measured on its own. At the end each is
+// printed as a ratio to the floor.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,8 +48,7 @@ std::string OutputPath() {
 
 // libjpeg alone: rows given as they lie in `bits` (bottom row first), output into one reused
 // memory buffer. Returns the stream's size.
-size_t LibraryCompress(const uint8_t* bits, size_t rowBytes, int width, int height,
-                       J_COLOR_SPACE space, int components) {
+size_t LibraryCompress(const uint8_t* bits, size_t rowBytes, int width, int height) {
   static unsigned long capacity = 64u << 20;
   static unsigned char* buffer = static_cast<unsigned char*>(std::malloc(capacity));
   jpeg_compress_struct cinfo;
@@ -59,8 +60,8 @@ size_t LibraryCompress(const uint8_t* bits, size_t rowBytes, int width, int heig
   jpeg_mem_dest(&cinfo, &out, &size);
   cinfo.image_width = static_cast<JDIMENSION>(width);
   cinfo.image_height = static_cast<JDIMENSION>(height);
-  cinfo.input_components = components;
-  cinfo.in_color_space = space;
+  cinfo.input_components = 3;
+  cinfo.in_color_space = JCS_EXT_BGR;
   jpeg_set_defaults(&cinfo);
   jpeg_set_quality(&cinfo, kQuality, TRUE);
   cinfo.dct_method = JDCT_FLOAT;
@@ -75,27 +76,22 @@ size_t LibraryCompress(const uint8_t* bits, size_t rowBytes, int width, int heig
   return size;
 }
 
-// BitmapToJpeg then WriteJpegFile, as the shot command runs them.
-void RunWriter(benchmark::State& state, bool background) {
+// WriteJpegFile alone: each object is made, and the previous one released, outside the timing.
+void BM_WriteJpegFile(benchmark::State& state) {
   const TBitmap& picture =
       Desktop(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   const std::string path = OutputPath();
-  TJPEGImage::SetBackgroundEncoding(background);
+  std::unique_ptr<TJPEGImage> jpeg;
   for (auto _ : state) {
-    auto jpeg = BitmapToJpeg(picture, kQuality);
+    state.PauseTiming();
+    jpeg.reset();
+    jpeg = BitmapToJpeg(picture, kQuality);
+    state.ResumeTiming();
     WriteJpegFile(*jpeg, path);
     benchmark::DoNotOptimize(jpeg->Data().data());
   }
-  TJPEGImage::SetBackgroundEncoding(true);
+  jpeg.reset();
   std::remove(path.c_str());
-}
-
-void BM_WriteJpegFile(benchmark::State& state) {
-  RunWriter(state, true);
-}
-// The same with the conversion and the encoding one after the other on one thread.
-void BM_WriteJpegFileOneThread(benchmark::State& state) {
-  RunWriter(state, false);
 }
 
 void BM_Floor24(benchmark::State& state) {
@@ -106,26 +102,15 @@ void BM_Floor24(benchmark::State& state) {
   picture.GetDIBits(24, rows.data());
   for (auto _ : state) {
     benchmark::DoNotOptimize(
-        LibraryCompress(rows.data(), rowBytes, picture.Width(), picture.Height(), JCS_EXT_BGR, 3));
+        LibraryCompress(rows.data(), rowBytes, picture.Width(), picture.Height()));
   }
 }
 
-void BM_Floor32(benchmark::State& state) {
-  const TBitmap& picture =
-      Desktop(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(LibraryCompress(picture.Bits(), picture.RowBytes(), picture.Width(),
-                                             picture.Height(), JCS_EXT_BGRX, 4));
-  }
-}
-
-// The conversion to 24 bits alone (BitmapToJpeg with the background encoding off).
+// The 24-bit copy alone, with the object's release.
 void BM_BitmapToJpeg(benchmark::State& state) {
   const TBitmap& picture =
       Desktop(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-  TJPEGImage::SetBackgroundEncoding(false);
   for (auto _ : state) benchmark::DoNotOptimize(BitmapToJpeg(picture, kQuality));
-  TJPEGImage::SetBackgroundEncoding(true);
 }
 
 // The fastest repetition as well: on a shared machine it is the one least disturbed.
@@ -138,12 +123,10 @@ double Fastest(const std::vector<double>& v) {
       ->Unit(benchmark::kMillisecond) \
       ->ComputeStatistics("min", Fastest)
 BENCHMARK(BM_WriteJpegFile) PRUVO_SIZES;
-BENCHMARK(BM_WriteJpegFileOneThread) PRUVO_SIZES;
 BENCHMARK(BM_Floor24) PRUVO_SIZES;
-BENCHMARK(BM_Floor32) PRUVO_SIZES;
 BENCHMARK(BM_BitmapToJpeg) PRUVO_SIZES;
 
-// Console output as usual, then the writer's time over each floor's, per picture size.
+// Console output as usual, then each measured step's time over the floor's, per picture size.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
@@ -161,13 +144,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void Finalize() override {
     ConsoleReporter::Finalize();
     for (auto& [size, byName] : times_) {
-      for (const char* writer : {"BM_WriteJpegFile", "BM_WriteJpegFileOneThread"}) {
-        for (const char* floor : {"BM_Floor24", "BM_Floor32"}) {
-          const double ours = byName[writer].Get(), base = byName[floor].Get();
-          if (ours > 0 && base > 0) {
-            std::printf("ratio %s %s/%s = %.3f\n", size.c_str(), writer + 3, floor + 3,
-                        ours / base);
-          }
+      const double floor = byName["BM_Floor24"].Get();
+      for (const char* step : {"BM_WriteJpegFile", "BM_BitmapToJpeg"}) {
+        const double ours = byName[step].Get();
+        if (ours > 0 && floor > 0) {
+          std::printf("ratio %s %s/Floor24 = %.3f\n", size.c_str(), step + 3, ours / floor);
         }
       }
     }
