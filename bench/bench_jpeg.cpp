@@ -2,7 +2,8 @@
 // the same settings (float DCT, quality 50, baseline, one row per call) into memory: the floor the
 // writer cannot beat. WriteJpegFile (the encoding and the one write of the file) is measured
 // against that floor; BitmapToJpeg (the 24-bit copy) is measured on its own. At the end each is
-// printed as a ratio to the floor.
+// printed as a ratio to the floor. On a shared machine, run with --benchmark_repetitions=10
+// --benchmark_enable_random_interleaving=true: the ratios then come from the fastest repetitions.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -126,7 +127,9 @@ BENCHMARK(BM_WriteJpegFile) PRUVO_SIZES;
 BENCHMARK(BM_Floor24) PRUVO_SIZES;
 BENCHMARK(BM_BitmapToJpeg) PRUVO_SIZES;
 
-// Console output as usual, then each measured step's time over the floor's, per picture size.
+// Console output as usual, then each measured step's time over the floor's, per picture size: the
+// wall-clock ratio, and the ratio of the thread's CPU time, which a busy shared machine disturbs
+// less.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
@@ -137,27 +140,31 @@ class RatioReporter : public benchmark::ConsoleReporter {
       const std::string name = run.run_name.str();
       const size_t slash = name.find('/');
       Time& t = times_[name.substr(slash)][name.substr(0, slash)];
-      (fastest ? t.fastest : t.single) = run.GetAdjustedRealTime();
+      (fastest ? t.fastest : t.single) = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
     }
     ConsoleReporter::ReportRuns(runs);
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
     for (auto& [size, byName] : times_) {
-      const double floor = byName["BM_Floor24"].Get();
+      const Pair floor = byName["BM_Floor24"].Get();
       for (const char* step : {"BM_WriteJpegFile", "BM_BitmapToJpeg"}) {
-        const double ours = byName[step].Get();
-        if (ours > 0 && floor > 0) {
-          std::printf("ratio %s %s/Floor24 = %.3f\n", size.c_str(), step + 3, ours / floor);
+        const Pair ours = byName[step].Get();
+        if (ours.real > 0 && floor.real > 0 && floor.cpu > 0) {
+          std::printf("ratio %s %s/Floor24 = %.3f (CPU time %.3f)\n", size.c_str(), step + 3,
+                      ours.real / floor.real, ours.cpu / floor.cpu);
         }
       }
     }
   }
 
  private:
+  struct Pair {
+    double real = 0, cpu = 0;
+  };
   struct Time {
-    double fastest = 0, single = 0;
-    double Get() const { return fastest > 0 ? fastest : single; }
+    Pair fastest, single;
+    Pair Get() const { return fastest.real > 0 ? fastest : single; }
   };
   std::map<std::string, std::map<std::string, Time>> times_;
 };
