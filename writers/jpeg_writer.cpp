@@ -3,6 +3,7 @@
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>
+#include <utility>
 
 // jpeglib.h needs size_t and FILE declared before it, and jerror.h comes after it.
 // clang-format off
