@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QUrl>
@@ -358,6 +359,13 @@ void TForm1::FormCreate() {
   InstallWidgetDump(this, trayIcon_);
   TimerIcon->start();
   TimerStartScreenShot->start();
+  // Between key events the key state cannot change: the poll sleeps until the X connection
+  // has something to read, instead of waking the process a thousand times a second.
+  if (const int descriptor = display_.KeyEventDescriptor(); descriptor >= 0) {
+    keyPollSleeps_ = true;
+    auto* keyEvents = new QSocketNotifier(descriptor, QSocketNotifier::Read, this);
+    connect(keyEvents, &QSocketNotifier::activated, this, [this] { WakeKeyPoll(); });
+  }
 
   // The icon comes back by itself when a panel takes over the tray; until one does, the
   // window shows itself rather than stay hidden out of reach.
@@ -426,6 +434,8 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TForm1::btn_screenshotClick() {
+  // Key events that came in during the shot wait in the queue, not on the connection.
+  WakeKeyPoll();
   command_.btn_screenshotClick();
 }
 
@@ -453,6 +463,8 @@ void TForm1::TimerIconTimer() {
   if (edt_namedatetimenumber->text() != middle) edt_namedatetimenumber->setText(middle);
   command_.NoteLiveStatusRefreshed();
   UpdateCursorPreview();
+  // The cursor request may have read key events into the queue.
+  if (display_.KeyEventsQueued()) WakeKeyPoll();
 }
 
 void TForm1::UpdateCursorPreview() {
@@ -471,8 +483,20 @@ void TForm1::UpdateCursorPreview() {
 }
 
 void TForm1::TimerStartScreenShotTimer() {
-  if (display_.PrintScreenKeyState() != 0x8001) return;
+  const uint16_t state = display_.PrintScreenKeyState();
+  // After a second without the key, the poll sleeps until the next key event.
+  idleKeyPolls_ = state == 0 ? idleKeyPolls_ + 1 : 0;
+  if (keyPollSleeps_ && idleKeyPolls_ >= 1000) TimerStartScreenShot->stop();
+  if (state != 0x8001) return;
   if (btn_screenshot->isEnabled()) btn_screenshot->click();
+}
+
+void TForm1::WakeKeyPoll() {
+  idleKeyPolls_ = 0;
+  if (!TimerStartScreenShot->isActive()) {
+    TimerStartScreenShot->start();
+    TimerStartScreenShotTimer();
+  }
 }
 
 void TForm1::TrayIconActivated(int reason) {

@@ -73,6 +73,7 @@ class TForm1 : public QWidget, public ShotControls {
   void TimerIconTimer();
   void UpdateCursorPreview();
   void TimerStartScreenShotTimer();
+  void WakeKeyPoll();
   void About1Click();
   void Author1Click();
   void TrayIconActivated(int reason);
@@ -112,6 +113,8 @@ class TForm1 : public QWidget, public ShotControls {
 
   QTimer* TimerIcon = nullptr;
   QTimer* TimerStartScreenShot = nullptr;
+  int idleKeyPolls_ = 0;
+  bool keyPollSleeps_ = false;
   QColorDialog* ColorDialog = nullptr;
   QColor dialogColour_ = Qt::black;
   QSystemTrayIcon* trayIcon_ = nullptr;

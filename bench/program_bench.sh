@@ -29,7 +29,8 @@ export DISPLAY=":$n" XAUTHORITY=/dev/null HOME="$work" XDG_RUNTIME_DIR="$work"
 Xvfb "$DISPLAY" -screen 0 1920x1080x24 -nolisten tcp -ac >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
+sh tests/desktop/openbox-config.sh "$work/openbox-rc.xml"
+openbox --sm-disable --config-file "$work/openbox-rc.xml" >"$work/openbox.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
 trayer --edge bottom --height 40 --SetDockType true --SetPartialStrut true --widthtype percent \

@@ -74,6 +74,10 @@ class Display {
   // The asynchronous state of the Print Screen key: bit 15 while it is down, bit 0 when it was
   // pressed since the previous query (which this query clears).
   virtual uint16_t PrintScreenKeyState() = 0;
+  // The descriptor that becomes readable when key events arrive (-1 when there is none), and
+  // whether events already wait in the queue, read from it by another request.
+  virtual int KeyEventDescriptor() { return -1; }
+  virtual bool KeyEventsQueued() { return false; }
 
   // Makes the first shot as fast as the later ones: sets up the pixel transfer and touches its
   // memory once.

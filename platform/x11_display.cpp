@@ -243,6 +243,9 @@ class X11Display final : public Display {
     return state;
   }
 
+  int KeyEventDescriptor() override { return xiOpcode_ < 0 ? -1 : ConnectionNumber(dpy_); }
+  bool KeyEventsQueued() override { return XEventsQueued(dpy_, QueuedAlready) > 0; }
+
   void PrepareCapture() override {
     const Rect desktop = DesktopRect();
     if (!useShm_ || desktop.Width() <= 0 || desktop.Height() <= 0) return;

@@ -33,7 +33,8 @@ logs=$(mktemp -d /tmp/pruvo-run-XXXXXX)
 Xvfb "$DISPLAY" -screen 0 1920x1080x24 -nolisten tcp -ac >"$logs/xvfb.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-openbox --sm-disable >"$logs/openbox.log" 2>&1 &
+sh tests/desktop/openbox-config.sh "$logs/openbox-rc.xml"
+openbox --sm-disable --config-file "$logs/openbox-rc.xml" >"$logs/openbox.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
 trayer --edge bottom --height 40 --SetDockType true --SetPartialStrut true --widthtype percent \

@@ -121,6 +121,14 @@ void Collect(::Display* dpy, Window w, bool inPanel, Atom pidAtom,
   }
 }
 
+// The window manager's default setup without its Print Screen bindings.
+std::string OpenboxConfig(const fs::path& folder) {
+  const std::string path = (folder / "openbox-rc.xml").string();
+  const std::string command = std::string(PRUVO_OPENBOX_CONFIG_SCRIPT) + " " + ShellQuote(path);
+  if (std::system(command.c_str()) != 0) throw std::runtime_error("cannot write " + path);
+  return path;
+}
+
 }  // namespace
 
 Child::Child(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
@@ -232,7 +240,8 @@ VirtualDesktop::VirtualDesktop(const DesktopOptions& options) : options_(options
   if (display_.empty()) throw std::runtime_error("no X server could be started");
   if (options.windowManager) {
     windowManager_ =
-        Child({"openbox", "--sm-disable"}, Environment(), (folder_ / "openbox.log").string());
+        Child({"openbox", "--sm-disable", "--config-file", OpenboxConfig(folder_)}, Environment(),
+              (folder_ / "openbox.log").string());
     // The manager is ready once it announces itself on the root window.
     WaitFor("xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'", 10s);
   }

@@ -15,9 +15,14 @@ namespace fs = std::filesystem;
 // Counts the pixels of the file that differ from the screen's rectangle at (x0, y0).
 size_t Mismatches(const BmpFile& bmp, const std::vector<uint32_t>& screen, int width) {
   size_t bad = 0;
+  int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
   for (int y = 0; y < bmp.height; ++y)
     for (int x = 0; x < int(bmp.width); ++x)
-      if (bmp.Colour(x, y) != screen[size_t(y) * width + x]) ++bad;
+      if (bmp.Colour(x, y) != screen[size_t(y) * width + x]) {
+        ++bad;
+        x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+      }
+  if (bad) ADD_FAILURE() << "differing pixels within (" << x0 << ", " << y0 << ") - (" << x1 << ", " << y1 << ")";
   return bad;
 }
 
