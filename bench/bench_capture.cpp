@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "bench/the_display.h"
 #include "platform/display.h"
 #include "platform/stamp_font.h"
 #include "shot/capture.h"
@@ -34,14 +35,6 @@ using pruvo::WriteBmpFile;
 
 const std::string kFolder = "/tmp/pruvo-bench-shots/";
 
-pruvo::Display& TheDisplay() {
-  static std::unique_ptr<pruvo::Display> display = [] {
-    auto d = pruvo::Display::Open();
-    d->PrepareCapture();
-    return d;
-  }();
-  return *display;
-}
 
 void BM_CaptureScreen(benchmark::State& state) {
   pruvo::Display& display = TheDisplay();
