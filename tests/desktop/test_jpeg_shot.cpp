@@ -126,18 +126,6 @@ constexpr int kPatchSize = 128;
 constexpr std::array<Patch, 4> kPatches = {
     {{48, 48, 0xFF0000}, {224, 48, 0x00FF00}, {48, 224, 0x0000FF}, {224, 224, 0xFFFFFF}}};
 
-// The window manager's default configuration binds Print Screen to a screenshot command of its
-// own; the command is missing here, and its failure puts up a dialog over the screen being shot.
-// A configuration without key bindings leaves the key to the program under test.
-void KeepPrintScreenForTheProgram(const VirtualDesktop& desktop) {
-  const fs::path config = desktop.Folder() / ".config" / "openbox";
-  fs::create_directories(config);
-  std::ofstream(config / "rc.xml")
-      << "<?xml version=\"1.0\"?>\n"
-         "<openbox_config xmlns=\"http://openbox.org/3.4/rc\"><keyboard/></openbox_config>\n";
-  desktop.Run("openbox --reconfigure");
-}
-
 class JpegShot : public ::testing::TestWithParam<int> {};
 
 // The root's colour bands with four flat windows of pure colours over them, shot at the default
@@ -146,7 +134,6 @@ TEST_P(JpegShot, DecodesToTheScreenWithColoursInPlace) {
   constexpr int kWidth = 800, kHeight = 600;
   const int depth = GetParam();
   VirtualDesktop desktop({kWidth, kHeight, depth});
-  KeepPrintScreenForTheProgram(desktop);
   XReference screen(desktop.DisplayName());
   ASSERT_EQ(screen.Depth(), depth);
   screen.PaintRootPattern();
