@@ -9,6 +9,7 @@
 #include "app/unit1.h"
 #include "platform/display.h"
 #include "platform/files.h"
+#include "writers/jpeg_writer.h"
 
 int main(int argc, char* argv[]) {
   std::setlocale(LC_ALL, "");
@@ -41,6 +42,8 @@ int main(int argc, char* argv[]) {
     return 1;
   }
   display->PrepareCapture();
+  // A JPEG object's decoding format starts from the display's depth, read once.
+  pruvo::TJPEGImage::SetDisplayBitsPerPixel(display->BitsPerPixel());
 
   pruvo::TForm1 form(*display, pruvo::ShotFolder(executable), title);
   // Closing the window is the one way to end the program: the loop ends with it, and the form
