@@ -114,6 +114,17 @@ void BM_WholeBmpShot(benchmark::State& state) {
 }
 BENCHMARK(BM_WholeBmpShot)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+void BM_WholeJpegShot(benchmark::State& state) {
+  FixedShotControls controls;
+  controls.fileType = 1;
+  ShotCommand command(controls, TheDisplay(), kFolder);
+  for (auto _ : state) {
+    command.NoteLiveStatusRefreshed();
+    command.btn_screenshotClick();
+  }
+}
+BENCHMARK(BM_WholeJpegShot)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The same shot with all four marks: the cursor's image and the three stamps where the window
 // puts them at start.
 void BM_WholeBmpShotWithMarks(benchmark::State& state) {
