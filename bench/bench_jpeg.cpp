@@ -20,6 +20,7 @@
 #include <jpeglib.h>
 // clang-format on
 
+#include "bench/picture_sizes.h"
 #include "bench/screen_picture.h"
 #include "writers/jpeg_writer.h"
 
@@ -114,15 +115,6 @@ void BM_BitmapToJpeg(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(BitmapToJpeg(picture, kQuality));
 }
 
-// The fastest repetition as well: on a shared machine it is the one least disturbed.
-double Fastest(const std::vector<double>& v) {
-  return *std::min_element(v.begin(), v.end());
-}
-#define PRUVO_SIZES                   \
-  ->Args({1920, 1080})                \
-      ->Args({3840, 2160})            \
-      ->Unit(benchmark::kMillisecond) \
-      ->ComputeStatistics("min", Fastest)
 BENCHMARK(BM_WriteJpegFile) PRUVO_SIZES;
 BENCHMARK(BM_Floor24) PRUVO_SIZES;
 BENCHMARK(BM_BitmapToJpeg) PRUVO_SIZES;

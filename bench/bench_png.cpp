@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/picture_sizes.h"
 #include "bench/screen_picture.h"
 #include "writers/png_writer.h"
 
@@ -271,16 +272,6 @@ void BM_Paired(benchmark::State& state) {
   std::remove(theirs.c_str());
 }
 
-// The machine is shared, so besides mean and median the fastest repetition is kept: the one
-// least disturbed by other work.
-double Fastest(const std::vector<double>& v) {
-  return *std::min_element(v.begin(), v.end());
-}
-#define PRUVO_SIZES                   \
-  ->Args({1920, 1080})                \
-      ->Args({3840, 2160})            \
-      ->Unit(benchmark::kMillisecond) \
-      ->ComputeStatistics("min", Fastest)
 BENCHMARK(BM_WritePngFile) PRUVO_SIZES;
 BENCHMARK(BM_DeflateFloor) PRUVO_SIZES;
 BENCHMARK(BM_LibpngSame) PRUVO_SIZES;
@@ -346,18 +337,6 @@ class RatioReporter : public benchmark::ConsoleReporter {
   std::map<std::string, std::map<std::string, double>> times_;
   std::map<std::string, std::map<std::string, double>> paired_;
 };
-
-long long StatusKiB(const char* field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  const size_t n = std::strlen(field);
-  while (std::getline(status, line)) {
-    if (line.compare(0, n, field) == 0 && line.size() > n && line[n] == ':') {
-      return std::atoll(line.c_str() + n + 1);
-    }
-  }
-  return -1;
-}
 
 // Peak memory of one write beyond what exists before it (the image object with its copy of the
 // picture): heap bytes counted at every allocation, and the growth of the resident set's high

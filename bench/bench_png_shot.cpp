@@ -57,18 +57,6 @@ void BM_WholePngShot(benchmark::State& state) {
 }
 BENCHMARK(BM_WholePngShot)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-long long StatusKiB(const char* field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  const size_t n = std::strlen(field);
-  while (std::getline(status, line)) {
-    if (line.compare(0, n, field) == 0 && line.size() > n && line[n] == ':') {
-      return std::atoll(line.c_str() + n + 1);
-    }
-  }
-  return -1;
-}
-
 // The peak memory of one PNG shot of the whole screen. The process is set up as the program
 // is after its first shot: display open, capture prepared, one shot taken, so that the capture
 // segment shared with the X server is in place as for every later shot. The kept picture memory

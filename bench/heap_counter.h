@@ -7,6 +7,10 @@
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
 
 extern "C" {
 void* __libc_malloc(size_t size);
@@ -71,4 +75,17 @@ int posix_memalign(void** out, size_t alignment, size_t size) {
   *out = p;
   return 0;
 }
+}
+
+// A field of /proc/self/status in KiB (VmRSS, VmHWM, RssShmem, ...), or -1.
+inline long long StatusKiB(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  const size_t n = std::strlen(field);
+  while (std::getline(status, line)) {
+    if (line.compare(0, n, field) == 0 && line.size() > n && line[n] == ':') {
+      return std::atoll(line.c_str() + n + 1);
+    }
+  }
+  return -1;
 }
