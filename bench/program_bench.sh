@@ -23,20 +23,9 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-n=70
-while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-export DISPLAY=":$n" XAUTHORITY=/dev/null HOME="$work" XDG_RUNTIME_DIR="$work"
-Xvfb "$DISPLAY" -screen 0 1920x1080x24 -nolisten tcp -ac >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-sh tests/desktop/openbox-config.sh "$work/openbox-rc.xml"
-openbox --sm-disable --config-file "$work/openbox-rc.xml" >"$work/openbox.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
-trayer --edge bottom --height 40 --SetDockType true --SetPartialStrut true --widthtype percent \
-  --width 100 --transparent false --tint 0x404040 --expand true >"$work/trayer.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do xprop -root _NET_SYSTEM_TRAY_S0 >/dev/null 2>&1 && break; sleep 0.1; done
+export XAUTHORITY=/dev/null HOME="$work" XDG_RUNTIME_DIR="$work"
+. scripts/virtual-desktop.sh
+start_virtual_desktop "$work"
 "$build/bench/paint_root"
 
 mkdir "$work/program"

@@ -25,22 +25,9 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-# A free display number: no socket and no lock file.
-n=50
-while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-export DISPLAY=":$n"
 logs=$(mktemp -d /tmp/pruvo-run-XXXXXX)
-Xvfb "$DISPLAY" -screen 0 1920x1080x24 -nolisten tcp -ac >"$logs/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-sh tests/desktop/openbox-config.sh "$logs/openbox-rc.xml"
-openbox --sm-disable --config-file "$logs/openbox-rc.xml" >"$logs/openbox.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
-trayer --edge bottom --height 40 --SetDockType true --SetPartialStrut true --widthtype percent \
-  --width 100 --transparent false --tint 0x404040 --expand true >"$logs/trayer.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do xdotool search --class trayer >/dev/null 2>&1 && break; sleep 0.1; done
+. scripts/virtual-desktop.sh
+start_virtual_desktop "$logs"
 
 shots="$(dirname "$program")/ScreenShots"
 listing() { ls -1 "$shots" 2>/dev/null || true; }

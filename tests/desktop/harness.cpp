@@ -633,6 +633,14 @@ BmpFile ReadBmp(const fs::path& path) {
   return bmp;
 }
 
+fs::path TakeOneShot(const VirtualDesktop& desktop, Program& program) {
+  const size_t before = program.Shots().size();
+  desktop.PressPrintScreen();
+  const auto shots = program.WaitForShots(before + 1);
+  EXPECT_EQ(shots.size(), before + 1);
+  return shots.empty() ? fs::path() : shots.back();
+}
+
 fs::path ProgramPath() {
   return PRUVO_PROGRAM_PATH;
 }

@@ -184,6 +184,9 @@ struct BmpFile {
 };
 BmpFile ReadBmp(const std::filesystem::path& path);
 
+// Presses Print Screen and gives the one new file in the shot folder (empty when none came).
+std::filesystem::path TakeOneShot(const VirtualDesktop& desktop, Program& program);
+
 // The path of the program under test (set by CMake).
 std::filesystem::path ProgramPath();
 // Where tests leave pictures for people to look at: Testing/artefacts in the build tree.

@@ -26,14 +26,6 @@ size_t Mismatches(const BmpFile& bmp, const std::vector<uint32_t>& screen, int w
   return bad;
 }
 
-fs::path TakeOneShot(const VirtualDesktop& desktop, Program& program) {
-  const size_t before = program.Shots().size();
-  desktop.PressPrintScreen();
-  const auto shots = program.WaitForShots(before + 1);
-  EXPECT_EQ(shots.size(), before + 1);
-  return shots.empty() ? fs::path() : shots.back();
-}
-
 TEST(FirstShot, DesktopAt24BitsIsTheScreenBottomRowFirst) {
   VirtualDesktop desktop({1920, 1080, 24});
   XReference screen(desktop.DisplayName());

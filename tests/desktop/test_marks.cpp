@@ -85,14 +85,6 @@ class TestCursors {
   Window cover_ = 0;
 };
 
-fs::path TakeOneShot(const VirtualDesktop& desktop, Program& program) {
-  const size_t before = program.Shots().size();
-  desktop.PressPrintScreen();
-  const auto shots = program.WaitForShots(before + 1);
-  EXPECT_EQ(shots.size(), before + 1);
-  return shots.empty() ? fs::path() : shots.back();
-}
-
 // Each pixel of the file against `expected`; reports the first few that differ.
 size_t ExpectPixels(const BmpFile& bmp, const std::function<uint32_t(int, int)>& expected) {
   size_t bad = 0;
