@@ -42,7 +42,7 @@ void BM_CaptureScreen(benchmark::State& state) {
   for (auto _ : state) {
     TBitmap bitmap = display.NewBitmap();
     CaptureScreen(bitmap, controls, display);
-    benchmark::DoNotOptimize(bitmap.Bits());
+    benchmark::DoNotOptimize(bitmap.Row(0));
   }
 }
 BENCHMARK(BM_CaptureScreen)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -95,7 +95,10 @@ BENCHMARK(BM_WriteBmpFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_PlainWrite(benchmark::State& state) {
   const TBitmap& bitmap = CapturedScreen();
   std::vector<uint8_t> bytes(54 + bitmap.ByteSize());
-  std::memcpy(bytes.data() + 54, bitmap.Bits(), bitmap.ByteSize());
+  for (int y = 0; y < bitmap.Height(); ++y) {
+    std::memcpy(bytes.data() + 54 + bitmap.RowBytes() * size_t(bitmap.Height() - 1 - y), bitmap.Row(y),
+                bitmap.RowBytes());
+  }
   for (auto _ : state) {
     const int fd = open((kFolder + "plain.bmp").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0666);
     if (write(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size())) state.SkipWithError("write");

@@ -73,7 +73,6 @@ void ReportShotMemory() {
   const pruvo::Size size = display->ScreenSize();
   const pruvo::TBitmap probe = display->NewBitmap();
   command.btn_screenshotClick();
-  pruvo::PixelBuffer::ReleaseCache();
 
   const long long heapBefore = gHeapInUse.load();
   gHeapPeak = heapBefore;

@@ -84,15 +84,19 @@ void TBitmap::Resize(int width, int height, bool fill) {
     bits_ = PixelBuffer();
     return;
   }
-  bits_ = PixelBuffer(CheckedMul(RowBytes(), static_cast<size_t>(height_)));
+  // Fresh memory is zero, so the padding of every row is too.
+  bits_ = PixelBuffer(ByteSize());
   if (!fill) return;
-  // Padding bytes stay zero, as in a device-independent row.
-  const size_t rowBytes = RowBytes();
-  for (int y = 0; y < height_; ++y) {
-    uint8_t* row = Row(y);
-    std::memset(row, 0, rowBytes);
-    FillRow(y, 0, width_, white_);
-  }
+  for (int y = 0; y < height_; ++y) FillRow(y, 0, width_, white_);
+}
+
+void TBitmap::UseRows(PixelBuffer rows) {
+  if (rows.size() < ByteSize()) throw std::invalid_argument("rows smaller than the picture");
+  bits_ = std::move(rows);
+  const size_t used = (static_cast<size_t>(width_) * static_cast<size_t>(format_.bitsPerPixel) + 7) / 8;
+  const size_t padding = RowBytes() - used;
+  if (padding == 0) return;
+  for (int y = 0; y < height_; ++y) std::memset(Row(y) + used, 0, padding);
 }
 
 uint32_t TBitmap::GetPixel(int x, int y) const {
@@ -194,7 +198,8 @@ std::vector<RgbQuad> TBitmap::DibColorTable() const {
 }
 
 void TBitmap::ConvertRow(int dibRow, int bits, uint8_t* out) const {
-  const uint8_t* src = bits_.data() + RowBytes() * static_cast<size_t>(dibRow);
+  const int y = height_ - 1 - dibRow;
+  const uint8_t* src = Row(y);
   const size_t outBytes = DibRowBytes(width_, bits);
   if (StoredAs(bits)) {
     std::memcpy(out, src, outBytes);
@@ -226,7 +231,7 @@ void TBitmap::ConvertRow(int dibRow, int bits, uint8_t* out) const {
       }
     } else {
       for (int x = 0; x < w; ++x, o += 3) {
-        const Rgb c = ColourOf(GetPixel(x, height_ - 1 - dibRow));
+        const Rgb c = ColourOf(GetPixel(x, y));
         o[0] = c.blue;
         o[1] = c.green;
         o[2] = c.red;
@@ -235,7 +240,7 @@ void TBitmap::ConvertRow(int dibRow, int bits, uint8_t* out) const {
     used = static_cast<size_t>(w) * 3;
   } else if (bits == 32) {
     for (int x = 0; x < w; ++x) {
-      const Rgb c = ColourOf(GetPixel(x, height_ - 1 - dibRow));
+      const Rgb c = ColourOf(GetPixel(x, y));
       out[4 * x] = c.blue;
       out[4 * x + 1] = c.green;
       out[4 * x + 2] = c.red;
@@ -252,7 +257,7 @@ void TBitmap::ConvertRow(int dibRow, int bits, uint8_t* out) const {
       }
     } else {
       for (int x = 0; x < w; ++x) {
-        const Rgb c = ColourOf(GetPixel(x, height_ - 1 - dibRow));
+        const Rgb c = ColourOf(GetPixel(x, y));
         o[x] = static_cast<uint16_t>(((c.red >> 3) << 10) | ((c.green >> 3) << 5) | (c.blue >> 3));
       }
     }

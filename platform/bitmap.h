@@ -1,6 +1,7 @@
 // TBitmap: a picture in the display's own pixel format, as a bitmap "compatible with the screen"
-// is. Rows are kept bottom-up with the device-independent row size (padded to 4 bytes), so that
-// a picture in the file's own format is written without a copy.
+// is. Rows are kept top-down, as the display delivers them, with the device-independent row size
+// (padded to 4 bytes with zeros), so that a picture in the file's own format is written without a
+// copy.
 #pragma once
 
 #include <cstddef>
@@ -56,8 +57,12 @@ class TBitmap {
   void SetWidth(int width);
   void SetHeight(int height);
   void SetSize(int width, int height);
-  // Sizes the bitmap without filling it, for a caller that writes every pixel itself.
+  // Sizes the bitmap without filling it, for a caller that writes every pixel itself. The
+  // padding of each row is zero.
   void SetSizeUnfilled(int width, int height);
+  // Takes `rows` (at least ByteSize() bytes, rows top-down, written by the caller) as the
+  // picture's memory in place of its own, and zeroes the padding of each row.
+  void UseRows(PixelBuffer rows);
 
   const std::vector<RgbQuad>& Palette() const { return palette_; }
   void SetPalette(std::vector<RgbQuad> palette);
@@ -65,13 +70,9 @@ class TBitmap {
   // Bytes of one stored row: ((width * bits + 31) / 32) * 4.
   size_t RowBytes() const { return DibRowBytes(width_, format_.bitsPerPixel); }
   // The row y counted from the top of the picture.
-  uint8_t* Row(int y) { return bits_.data() + RowBytes() * static_cast<size_t>(height_ - 1 - y); }
-  const uint8_t* Row(int y) const {
-    return bits_.data() + RowBytes() * static_cast<size_t>(height_ - 1 - y);
-  }
-  // All rows, bottom row first; RowBytes() * Height() bytes.
-  const uint8_t* Bits() const { return bits_.data(); }
-  size_t ByteSize() const { return RowBytes() * static_cast<size_t>(height_); }
+  uint8_t* Row(int y) { return bits_.data() + RowBytes() * static_cast<size_t>(y); }
+  const uint8_t* Row(int y) const { return bits_.data() + RowBytes() * static_cast<size_t>(y); }
+  size_t ByteSize() const { return CheckedMul(RowBytes(), static_cast<size_t>(height_)); }
 
   uint32_t GetPixel(int x, int y) const;
   void SetPixel(int x, int y, uint32_t pixel);

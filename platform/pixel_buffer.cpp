@@ -1,29 +1,13 @@
 #include "platform/pixel_buffer.h"
 
-#include <array>
-#include <mutex>
+#include <sys/mman.h>
+
 #include <new>
 #include <utility>
 
 #include "platform/exceptions.h"
 
 namespace pruvo {
-
-namespace {
-
-// Two slots: a shot holds at most the shot bitmap and one converted copy at a time.
-struct Cache {
-  std::mutex mutex;
-  std::array<std::pair<std::unique_ptr<uint8_t[]>, size_t>, 2> slots;
-};
-
-// Never destroyed: buffers held by other static objects may come back to it during exit.
-Cache& TheCache() {
-  static Cache& cache = *new Cache;
-  return cache;
-}
-
-}  // namespace
 
 size_t CheckedMul(size_t a, size_t b) {
   size_t result = 0;
@@ -33,72 +17,37 @@ size_t CheckedMul(size_t a, size_t b) {
 
 PixelBuffer::PixelBuffer(size_t size) : size_(size) {
   if (size == 0) return;
-  {
-    // Take the smallest kept buffer that is large enough.
-    Cache& cache = TheCache();
-    std::lock_guard lock(cache.mutex);
-    auto* best = static_cast<std::pair<std::unique_ptr<uint8_t[]>, size_t>*>(nullptr);
-    for (auto& slot : cache.slots) {
-      if (slot.first && slot.second >= size && (!best || slot.second < best->second)) best = &slot;
-    }
-    if (best) {
-      data_ = std::move(best->first);
-      capacity_ = best->second;
-      best->second = 0;
-      return;
-    }
-  }
-  data_.reset(new (std::nothrow) uint8_t[size]);
-  if (!data_) throw EOutOfMemory();
-  capacity_ = size;
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizer watches heap blocks only: give it one, so an overrun is caught.
+  std::shared_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[size]());
+  if (!block) throw EOutOfMemory();
+  data_ = block.get();
+  owner_ = std::move(block);
+#else
+  void* memory = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (memory == MAP_FAILED) throw EOutOfMemory();
+  // Huge pages take a fraction of the first-touch cost of a fresh picture.
+  if (size >= (size_t{2} << 20)) ::madvise(memory, size, MADV_HUGEPAGE);
+  data_ = static_cast<uint8_t*>(memory);
+  owner_ = std::shared_ptr<void>(memory, [size](void* p) { ::munmap(p, size); });
+#endif
 }
 
+PixelBuffer::PixelBuffer(uint8_t* data, size_t size, std::shared_ptr<void> owner)
+    : data_(data), size_(size), owner_(std::move(owner)) {}
+
 PixelBuffer::PixelBuffer(PixelBuffer&& other) noexcept
-    : data_(std::move(other.data_)), size_(other.size_), capacity_(other.capacity_) {
-  other.size_ = other.capacity_ = 0;
-}
+    : data_(std::exchange(other.data_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      owner_(std::move(other.owner_)) {}
 
 PixelBuffer& PixelBuffer::operator=(PixelBuffer&& other) noexcept {
   if (this != &other) {
-    Recycle();
-    data_ = std::move(other.data_);
-    size_ = other.size_;
-    capacity_ = other.capacity_;
-    other.size_ = other.capacity_ = 0;
+    data_ = std::exchange(other.data_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+    owner_ = std::move(other.owner_);
   }
   return *this;
-}
-
-PixelBuffer::~PixelBuffer() { Recycle(); }
-
-void PixelBuffer::Recycle() {
-  if (!data_) return;
-  Cache& cache = TheCache();
-  std::lock_guard lock(cache.mutex);
-  // Keep the larger buffers: replace an empty slot, else the smallest one if this is larger.
-  auto* target = &cache.slots[0];
-  for (auto& slot : cache.slots) {
-    if (!slot.first) {
-      target = &slot;
-      break;
-    }
-    if (slot.second < target->second) target = &slot;
-  }
-  if (!target->first || target->second < capacity_) {
-    target->first = std::move(data_);
-    target->second = capacity_;
-  }
-  data_.reset();
-  size_ = capacity_ = 0;
-}
-
-void PixelBuffer::ReleaseCache() {
-  Cache& cache = TheCache();
-  std::lock_guard lock(cache.mutex);
-  for (auto& slot : cache.slots) {
-    slot.first.reset();
-    slot.second = 0;
-  }
 }
 
 }  // namespace pruvo

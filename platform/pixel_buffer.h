@@ -1,5 +1,6 @@
-// Memory for whole pictures. A released buffer is kept for the next picture of the process, so
-// that a shot does not pay the kernel's first-touch cost for every page again.
+// Memory for whole pictures, mapped from the kernel for each picture and given back as soon as
+// the picture goes: a tray program that is idle nearly all the time holds no picture memory
+// between shots. The memory may also be lent by another owner (the display's shared segment).
 #pragma once
 
 #include <cstddef>
@@ -11,26 +12,24 @@ namespace pruvo {
 class PixelBuffer {
  public:
   PixelBuffer() = default;
-  // At least `size` bytes, contents undefined. Raises EOutOfMemory.
+  // At least `size` bytes of fresh memory, all zero until written. Raises EOutOfMemory.
   explicit PixelBuffer(size_t size);
+  // `size` bytes at `data`, kept alive by `owner` for as long as this buffer lives.
+  PixelBuffer(uint8_t* data, size_t size, std::shared_ptr<void> owner);
   PixelBuffer(PixelBuffer&& other) noexcept;
   PixelBuffer& operator=(PixelBuffer&& other) noexcept;
   PixelBuffer(const PixelBuffer&) = delete;
   PixelBuffer& operator=(const PixelBuffer&) = delete;
-  ~PixelBuffer();
+  ~PixelBuffer() = default;
 
-  uint8_t* data() { return data_.get(); }
-  const uint8_t* data() const { return data_.get(); }
+  uint8_t* data() { return data_; }
+  const uint8_t* data() const { return data_; }
   size_t size() const { return size_; }
 
-  // Drops the buffers kept for reuse (tests that measure memory call it).
-  static void ReleaseCache();
-
  private:
-  void Recycle();
-  std::unique_ptr<uint8_t[]> data_;
+  uint8_t* data_ = nullptr;
   size_t size_ = 0;
-  size_t capacity_ = 0;
+  std::shared_ptr<void> owner_;
 };
 
 // Size arithmetic that fails loudly instead of wrapping.

@@ -60,13 +60,16 @@ void WriteBmpFile(const TBitmap& bitmap, const std::string& path) {
   if (colours > 0) table = bitmap.DibColorTable();
 
   if (bitmap.StoredAs(bits)) {
-    // The stored rows are the file's rows: headers, table and pixels in one gathered write.
-    struct iovec pieces[3] = {
-        {header, sizeof header},
-        {table.data(), table.size() * sizeof(RgbQuad)},
-        {const_cast<uint8_t*>(bitmap.Bits()), imageBytes},
-    };
-    file.WriteVector(pieces, 3);
+    // The stored rows are the file's rows: headers, table and the rows bottom row first, in
+    // gathered writes straight from the picture.
+    std::vector<struct iovec> pieces;
+    pieces.reserve(2 + static_cast<size_t>(bitmap.Height()));
+    pieces.push_back({header, sizeof header});
+    if (!table.empty()) pieces.push_back({table.data(), table.size() * sizeof(RgbQuad)});
+    for (int y = bitmap.Height() - 1; y >= 0; --y) {
+      pieces.push_back({const_cast<uint8_t*>(bitmap.Row(y)), rowBytes});
+    }
+    file.WriteVector(pieces.data(), pieces.size());
   } else {
     file.Write(header, sizeof header);
     if (!table.empty()) file.Write(table.data(), table.size() * sizeof(RgbQuad));

@@ -164,24 +164,6 @@ int Encode(const EncodeJob& job, std::vector<uint8_t>& out) {
   return RunCompressor(&cinfo, &err, &dest, &job);
 }
 
-// The memory of the last stream released, kept for the next one: growing a fresh buffer page by
-// page costs as much as a third of the compression.
-std::vector<uint8_t>& SpareStream() {
-  static std::vector<uint8_t> spare;
-  return spare;
-}
-
-std::vector<uint8_t> TakeSpareStream() {
-  std::vector<uint8_t> bytes = std::move(SpareStream());
-  SpareStream() = {};
-  bytes.clear();
-  return bytes;
-}
-
-void KeepSpareStream(std::vector<uint8_t>&& bytes) {
-  if (bytes.capacity() > SpareStream().capacity()) SpareStream() = std::move(bytes);
-}
-
 }  // namespace
 
 TJPEGImage::TJPEGImage()
@@ -192,12 +174,9 @@ void TJPEGImage::SetDisplayBitsPerPixel(int bits) {
   displayBitsPerPixel = bits;
 }
 
-TJPEGImage::~TJPEGImage() {
-  KeepSpareStream(std::move(data_));
-}
+TJPEGImage::~TJPEGImage() = default;
 
 void TJPEGImage::Assign(const TBitmap& bitmap) {
-  KeepSpareStream(std::move(data_));
   data_ = {};
   encoded_ = false;
   encodedWidth_ = encodedHeight_ = 0;
@@ -236,7 +215,7 @@ void TJPEGImage::Compress() {
                          .quality = quality_,
                          .grayscale = grayscale_,
                          .progressive = progressiveEncoding_};
-  data_ = TakeSpareStream();
+  data_ = {};
   const int code = Encode(job, data_);
   if (code != 0) {
     data_.clear();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/exceptions.h"
+#include "platform/pixel_buffer.h"
 
 namespace pruvo {
 namespace {
@@ -48,6 +49,35 @@ TBitmap Pattern(PixelFormat format, std::vector<RgbQuad> palette = {}) {
   for (int y = 0; y < 2; ++y)
     for (int x = 0; x < 3; ++x) b.SetPixel(x, y, b.PixelOf(colours[y][x]));
   return b;
+}
+
+// A picture whose memory comes from elsewhere (the display's shared segment) may carry any bytes
+// in its row padding: the file's padding is zero all the same.
+TEST_F(BmpWriter, RowPaddingIsZeroOverDirtyMemory) {
+  struct Case {
+    PixelFormat format;
+    int width;
+    size_t pixelBytes;
+  };
+  const Case cases[] = {{PixelFormat::Indexed(8), 3, 3}, {PixelFormat::Rgb555(), 1, 2}, {PixelFormat::Indexed(8), 5, 5}};
+  for (const Case& c : cases) {
+    TBitmap b(c.format, std::vector<RgbQuad>(256));
+    b.SetSizeUnfilled(c.width, 4);
+    PixelBuffer dirty(b.ByteSize());
+    std::memset(dirty.data(), 0xAB, dirty.size());
+    b.UseRows(std::move(dirty));
+    WriteBmpFile(b, Path("p.bmp"));
+    const std::vector<uint8_t> file = ReadFile(Path("p.bmp"));
+    const size_t rowBytes = b.RowBytes();
+    const size_t first = Le32(file, 10);
+    ASSERT_EQ(file.size(), first + rowBytes * 4);
+    for (size_t row = 0; row < 4; ++row) {
+      for (size_t i = 0; i < rowBytes; ++i) {
+        EXPECT_EQ(file[first + row * rowBytes + i], i < c.pixelBytes ? 0xAB : 0)
+            << "width " << c.width << " row " << row << " byte " << i;
+      }
+    }
+  }
 }
 
 TEST_F(BmpWriter, GoldenBytesAt32Bits) {
