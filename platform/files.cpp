@@ -4,6 +4,7 @@
 #include <limits.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cwchar>
 #include <cwctype>
@@ -38,24 +39,21 @@ void OutputFile::Write(const void* data, size_t size) {
 }
 
 void OutputFile::WriteVector(const struct iovec* pieces, size_t count) {
-  std::vector<struct iovec> rest;
-  while (count > 0) {
-    const int batch = static_cast<int>(count < IOV_MAX ? count : IOV_MAX);
-    ssize_t written = ::writev(fd_, pieces, batch);
+  // A private copy, so that a piece the kernel took in part is continued where it stopped.
+  std::vector<struct iovec> rest(pieces, pieces + count);
+  size_t first = 0;
+  for (;;) {
+    while (first < rest.size() && rest[first].iov_len == 0) ++first;
+    if (first == rest.size()) return;
+    const int batch = static_cast<int>(std::min<size_t>(rest.size() - first, IOV_MAX));
+    const ssize_t written = ::writev(fd_, rest.data() + first, batch);
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) throw EWriteError();
-    // Skip what was written; a piece taken in part is continued from a private copy.
     size_t done = static_cast<size_t>(written);
-    while (count > 0 && done >= pieces->iov_len) {
-      done -= pieces->iov_len;
-      ++pieces;
-      --count;
-    }
-    if (count > 0 && done > 0) {
-      rest.assign(pieces, pieces + count);
-      rest[0].iov_base = static_cast<char*>(rest[0].iov_base) + done;
-      rest[0].iov_len -= done;
-      pieces = rest.data();
+    while (done > 0 && done >= rest[first].iov_len) done -= rest[first++].iov_len;
+    if (done > 0) {
+      rest[first].iov_base = static_cast<char*>(rest[first].iov_base) + done;
+      rest[first].iov_len -= done;
     }
   }
 }
