@@ -24,6 +24,11 @@ struct Size {
   int width = 0, height = 0;
 };
 
+struct Point {
+  int x = 0, y = 0;
+  friend bool operator==(const Point&, const Point&) = default;
+};
+
 // The mouse cursor as the server shows it: position, hotspot and premultiplied ARGB image.
 struct CursorImage {
   int x = 0, y = 0;
@@ -65,9 +70,10 @@ class Display {
   virtual std::optional<Rect> TaskBarRect() = 0;
 
   // Copies the root window's pixels of `source` (root coordinates) into `bitmap` with the
-  // source's top-left corner at (destX, destY). Whatever lies outside the root window or the
-  // bitmap is not touched.
-  virtual void ReadPixels(const Rect& source, TBitmap& bitmap, int destX, int destY) = 0;
+  // source's top-left corner at the bitmap's. Whatever lies outside the root window or the
+  // bitmap is not touched. Returns the part of the bitmap written; raises Exception when the
+  // screen cannot be read.
+  virtual Rect ReadPixels(const Rect& source, TBitmap& bitmap) = 0;
 
   virtual std::optional<CursorImage> Cursor() = 0;
 

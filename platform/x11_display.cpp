@@ -1,10 +1,15 @@
 // The display over X11: Xlib with MIT-SHM for pixels, RandR for the primary monitor, XFixes for
 // the cursor and XInput 2 raw key events for the Print Screen key.
+//
+// Requests that can fail (a window that vanished, a segment that cannot be attached, an image the
+// server refuses) go through the connection's XCB side, which hands each error back to the
+// request that caused it; the process-wide Xlib error handler, the toolkit's, is never involved.
 #include "platform/display.h"
 #include "platform/exceptions.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
+#include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XInput2.h>
@@ -14,22 +19,18 @@
 #include <X11/keysym.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <xcb/shm.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace pruvo {
 
 namespace {
-
-// Xlib's default handler ends the process on any protocol error; a window that vanishes
-// between two requests must not. Errors are counted so that a caller can check a request.
-int g_errorCount = 0;
-int CountError(::Display*, XErrorEvent*) {
-  ++g_errorCount;
-  return 0;
-}
 
 struct XFreeDeleter {
   void operator()(void* p) const {
@@ -39,20 +40,25 @@ struct XFreeDeleter {
 template <typename T>
 using XPtr = std::unique_ptr<T, XFreeDeleter>;
 
-struct ImageDeleter {
-  void operator()(XImage* image) const {
-    if (image) XDestroyImage(image);
-  }
+// XCB replies and errors are malloc'ed.
+struct FreeDeleter {
+  void operator()(void* p) const { std::free(p); }
 };
-using ImagePtr = std::unique_ptr<XImage, ImageDeleter>;
+template <typename T>
+using Reply = std::unique_ptr<T, FreeDeleter>;
 
-// An image over the shared segment: its header is ours, its data is the segment's.
-void DestroyHeaderOnly(XImage* image) {
-  if (!image) return;
-  image->data = nullptr;
-  XDestroyImage(image);
+// The reply of a request, or nothing when the server answered with an error (which is dropped).
+template <typename T, typename Cookie, typename Fn>
+Reply<T> Ask(xcb_connection_t* c, Fn replyFn, Cookie cookie, uint8_t* errorCode = nullptr) {
+  xcb_generic_error_t* error = nullptr;
+  Reply<T> reply(replyFn(c, cookie, &error));
+  if (error) {
+    if (errorCode) *errorCode = error->error_code;
+    std::free(error);
+    reply.reset();
+  }
+  return reply;
 }
-using ShmImagePtr = std::unique_ptr<XImage, void (*)(XImage*)>;
 
 Rect Intersect(const Rect& a, const Rect& b) {
   Rect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
@@ -62,20 +68,51 @@ Rect Intersect(const Rect& a, const Rect& b) {
   return r;
 }
 
+int ClampToInt(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); }
+
+// A shared-memory segment the server writes pictures into. A shot bitmap may keep it as its own
+// memory: the segment stays mapped until the last holder lets go.
+struct Segment {
+  uint8_t* address = nullptr;
+  size_t size = 0;
+  uint32_t id = 0;  // the server's name for it
+  ~Segment() {
+    if (address) shmdt(address);
+  }
+};
+
+// One pixel of a row in the server's image format.
+uint32_t LoadPixel(const uint8_t* row, int x, int bitsPerPixel, bool msbFirst) {
+  if (bitsPerPixel < 8) {
+    const int bit = x * bitsPerPixel;
+    const uint8_t byte = row[bit / 8];
+    const int shift = msbFirst ? 8 - bitsPerPixel - bit % 8 : bit % 8;
+    return (byte >> shift) & ((1u << bitsPerPixel) - 1);
+  }
+  const int bytes = bitsPerPixel / 8;
+  const uint8_t* p = row + static_cast<size_t>(x) * static_cast<size_t>(bytes);
+  uint32_t v = 0;
+  for (int i = 0; i < bytes; ++i) v |= uint32_t{p[msbFirst ? bytes - 1 - i : i]} << (8 * i);
+  return v;
+}
+
 class X11Display final : public Display {
  public:
-  explicit X11Display(::Display* dpy) : dpy_(dpy) {
-    XSetErrorHandler(CountError);
+  explicit X11Display(::Display* dpy) : dpy_(dpy), conn_(XGetXCBConnection(dpy)) {
     screen_ = DefaultScreen(dpy_);
-    root_ = RootWindow(dpy_, screen_);
+    root_ = static_cast<xcb_window_t>(RootWindow(dpy_, screen_));
     visual_ = DefaultVisual(dpy_, screen_);
     depth_ = DefaultDepth(dpy_, screen_);
     int count = 0;
     XPtr<XPixmapFormatValues> formats(XListPixmapFormats(dpy_, &count));
     bitsPerPixel_ = depth_ > 16 ? 32 : depth_ > 8 ? 16 : 8;
     for (int i = 0; i < count; ++i) {
-      if (formats.get()[i].depth == depth_) bitsPerPixel_ = formats.get()[i].bits_per_pixel;
+      if (formats.get()[i].depth == depth_) {
+        bitsPerPixel_ = formats.get()[i].bits_per_pixel;
+        scanlinePad_ = formats.get()[i].scanline_pad;
+      }
     }
+    msbFirst_ = ImageByteOrder(dpy_) == MSBFirst;
     int major = 0, minor = 0;
     Bool pixmaps = False;
     useShm_ = XShmQueryVersion(dpy_, &major, &minor, &pixmaps);
@@ -86,7 +123,6 @@ class X11Display final : public Display {
   }
 
   ~X11Display() override {
-    shmImage_.reset();
     DetachSegment();
     XCloseDisplay(dpy_);
   }
@@ -117,11 +153,8 @@ class X11Display final : public Display {
   }
 
   Rect DesktopRect() override {
-    XWindowAttributes attributes;
-    if (!XGetWindowAttributes(dpy_, root_, &attributes)) {
-      return {0, 0, DisplayWidth(dpy_, screen_), DisplayHeight(dpy_, screen_)};
-    }
-    return {0, 0, attributes.width, attributes.height};
+    if (const auto geometry = Geometry(root_)) return {0, 0, geometry->width, geometry->height};
+    return {0, 0, DisplayWidth(dpy_, screen_), DisplayHeight(dpy_, screen_)};
   }
 
   int BitsPerPixel() override { return bitsPerPixel_; }
@@ -154,17 +187,14 @@ class X11Display final : public Display {
     return active[0];
   }
 
-  std::optional<Rect> WindowRect(WindowId window, bool withFrame) override {
+  std::optional<Rect> WindowRect(WindowId id, bool withFrame) override {
+    const auto window = static_cast<xcb_window_t>(id);  // X window names are 29 bits
     const auto client = ClientRect(window);
     if (!client || !withFrame) return client;
     const auto extents = WindowProperty(window, "_NET_FRAME_EXTENTS", XA_CARDINAL);
-    if (extents.size() >= 4) {
-      return Rect{client->left - static_cast<int>(extents[0]), client->top - static_cast<int>(extents[2]),
-                  client->right + static_cast<int>(extents[1]),
-                  client->bottom + static_cast<int>(extents[3])};
-    }
+    if (extents.size() >= 4) return FramedRect(*client, extents);
     // Without the hint, the window manager's frame is the ancestor that is a child of the root.
-    const WindowId frame = TopLevelAncestor(window);
+    const xcb_window_t frame = TopLevelAncestor(window);
     if (frame != window) {
       if (const auto outer = OuterRect(frame)) return outer;
     }
@@ -174,7 +204,7 @@ class X11Display final : public Display {
   std::optional<Rect> TaskBarRect() override {
     std::optional<Rect> best;
     int64_t bestArea = -1;
-    auto consider = [&](Window w) {
+    auto consider = [&](xcb_window_t w) {
       if (!IsDock(w)) return;
       const auto rect = ClientRect(w);
       if (!rect) return;
@@ -185,37 +215,53 @@ class X11Display final : public Display {
       }
     };
     // Docks are top-level windows, or one level down inside a reparenting manager's frame.
-    for (const Window top : Children(root_)) {
+    for (const xcb_window_t top : Children(root_)) {
       if (!Viewable(top)) continue;
       consider(top);
-      for (const Window inner : Children(top)) {
+      for (const xcb_window_t inner : Children(top)) {
         if (Viewable(inner)) consider(inner);
       }
     }
     return best;
   }
 
-  void ReadPixels(const Rect& source, TBitmap& bitmap, int destX, int destY) override {
+  Rect ReadPixels(const Rect& source, TBitmap& bitmap) override {
     // Clip to the root window and to the bitmap.
     Rect src = Intersect(source, DesktopRect());
-    const Rect target = Intersect({destX + (src.left - source.left), destY + (src.top - source.top),
-                                   destX + (src.right - source.left), destY + (src.bottom - source.top)},
-                                  {0, 0, bitmap.Width(), bitmap.Height()});
-    const int dx = target.left - (destX + (src.left - source.left));
-    const int dy = target.top - (destY + (src.top - source.top));
-    src = {src.left + dx, src.top + dy, src.left + dx + target.Width(), src.top + dy + target.Height()};
-    if (src.Width() <= 0 || src.Height() <= 0) return;
+    const Rect target =
+        Intersect({src.left - source.left, src.top - source.top, src.right - source.left, src.bottom - source.top},
+                  {0, 0, bitmap.Width(), bitmap.Height()});
+    src = {source.left + target.left, source.top + target.top, source.left + target.right,
+           source.top + target.bottom};
+    if (target.Width() <= 0 || target.Height() <= 0) return {};
 
-    XImage* image = nullptr;
-    ImagePtr owned;
-    if (useShm_) image = ShmRead(src);
-    if (!image) {
-      owned.reset(XGetImage(dpy_, root_, src.left, src.top, static_cast<unsigned>(src.Width()),
-                            static_cast<unsigned>(src.Height()), AllPlanes, ZPixmap));
-      image = owned.get();
+    const size_t rowBytes = ServerRowBytes(target.Width());
+    const size_t bytes = rowBytes * static_cast<size_t>(target.Height());
+    const bool whole = target == Rect{0, 0, bitmap.Width(), bitmap.Height()};
+    // The picture is read straight into the segment, which then serves as the bitmap's memory:
+    // no copy, and no fresh pages to fault in.
+    const bool lend = whole && SameLayout(bitmap) && rowBytes == bitmap.RowBytes();
+    uint8_t errorCode = 0;
+    if (const uint8_t* rows = ShmRead(src, bytes, &errorCode)) {
+      if (lend) {
+        bitmap.UseRows(PixelBuffer(segment_->address, bytes, segment_));
+      } else {
+        CopyRows(rows, rowBytes, bitmap, target);
+      }
+      return target;
     }
-    if (!image) return;
-    CopyImage(*image, bitmap, target.left, target.top);
+    const auto image = Ask<xcb_get_image_reply_t>(
+        conn_, xcb_get_image_reply,
+        xcb_get_image(conn_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, static_cast<int16_t>(src.left),
+                      static_cast<int16_t>(src.top), static_cast<uint16_t>(src.Width()),
+                      static_cast<uint16_t>(src.Height()), ~0u),
+        &errorCode);
+    if (!image || static_cast<size_t>(xcb_get_image_data_length(image.get())) < bytes) {
+      throw Exception("Cannot read the screen: the X server answered with error " +
+                      std::to_string(errorCode));
+    }
+    CopyRows(xcb_get_image_data(image.get()), rowBytes, bitmap, target);
+    return target;
   }
 
   std::optional<CursorImage> Cursor() override {
@@ -247,14 +293,12 @@ class X11Display final : public Display {
   bool KeyEventsQueued() override { return XEventsQueued(dpy_, QueuedAlready) > 0; }
 
   void PrepareCapture() override {
+    // One read of the whole root brings the segment's pages in, so the first shot is as fast as
+    // the later ones. The segment is the one picture the program keeps between shots.
     const Rect desktop = DesktopRect();
-    if (!useShm_ || desktop.Width() <= 0 || desktop.Height() <= 0) return;
-    if (XImage* image = ShmRead(desktop)) {
-      // Touch the bitmap memory once too; it is kept for the next picture of this size.
-      TBitmap warm = NewBitmap();
-      warm.SetSizeUnfilled(desktop.Width(), desktop.Height());
-      CopyImage(*image, warm, 0, 0);
-    }
+    if (desktop.Width() <= 0 || desktop.Height() <= 0) return;
+    uint8_t errorCode = 0;
+    ShmRead(desktop, ServerRowBytes(desktop.Width()) * static_cast<size_t>(desktop.Height()), &errorCode);
   }
 
  private:
@@ -267,102 +311,121 @@ class X11Display final : public Display {
     return atom;
   }
 
-  std::vector<unsigned long> WindowProperty(Window w, const char* name, Atom type) {
-    Atom actualType = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(dpy_, w, Intern(name), 0, 64, False, type, &actualType, &format, &count,
-                           &after, &data) != Success) {
-      return {};
-    }
-    XPtr<unsigned char> owned(data);
-    if (!data || format != 32 || actualType != type) return {};
-    const auto* values = reinterpret_cast<const unsigned long*>(data);
-    return {values, values + count};
+  std::vector<uint32_t> WindowProperty(xcb_window_t w, const char* name, Atom type) {
+    const auto reply = Ask<xcb_get_property_reply_t>(
+        conn_, xcb_get_property_reply,
+        xcb_get_property(conn_, 0, w, static_cast<xcb_atom_t>(Intern(name)), static_cast<xcb_atom_t>(type), 0, 64));
+    if (!reply || reply->format != 32 || reply->type != type) return {};
+    const auto* values = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
+    return {values, values + xcb_get_property_value_length(reply.get()) / 4};
   }
 
-  std::vector<Window> Children(Window w) {
-    Window rootReturn = None, parent = None;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    if (!XQueryTree(dpy_, w, &rootReturn, &parent, &children, &count)) return {};
-    XPtr<Window> owned(children);
-    return children ? std::vector<Window>(children, children + count) : std::vector<Window>{};
+  std::vector<xcb_window_t> Children(xcb_window_t w) {
+    const auto tree = Ask<xcb_query_tree_reply_t>(conn_, xcb_query_tree_reply, xcb_query_tree(conn_, w));
+    if (!tree) return {};
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    return {children, children + xcb_query_tree_children_length(tree.get())};
   }
 
-  Window TopLevelAncestor(Window w) {
+  xcb_window_t TopLevelAncestor(xcb_window_t w) {
     for (int depth = 0; depth < 64; ++depth) {
-      Window rootReturn = None, parent = None;
-      Window* children = nullptr;
-      unsigned int count = 0;
-      if (!XQueryTree(dpy_, w, &rootReturn, &parent, &children, &count)) return w;
-      XPtr<Window> owned(children);
-      if (parent == None || parent == rootReturn) return w;
-      w = parent;
+      const auto tree = Ask<xcb_query_tree_reply_t>(conn_, xcb_query_tree_reply, xcb_query_tree(conn_, w));
+      if (!tree || tree->parent == XCB_NONE || tree->parent == tree->root) return w;
+      w = tree->parent;
     }
     return w;
   }
 
-  bool Viewable(Window w) {
-    XWindowAttributes attributes;
-    return XGetWindowAttributes(dpy_, w, &attributes) && attributes.map_state == IsViewable;
+  bool Viewable(xcb_window_t w) {
+    const auto attributes = Ask<xcb_get_window_attributes_reply_t>(
+        conn_, xcb_get_window_attributes_reply, xcb_get_window_attributes(conn_, w));
+    return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
   }
 
-  bool IsDock(Window w) {
+  bool IsDock(xcb_window_t w) {
     const Atom dock = Intern("_NET_WM_WINDOW_TYPE_DOCK");
-    for (const unsigned long type : WindowProperty(w, "_NET_WM_WINDOW_TYPE", XA_ATOM)) {
+    for (const uint32_t type : WindowProperty(w, "_NET_WM_WINDOW_TYPE", XA_ATOM)) {
       if (type == dock) return true;
     }
     return false;
   }
 
+  struct WindowGeometry {
+    int width = 0, height = 0, border = 0;
+  };
+  std::optional<WindowGeometry> Geometry(xcb_window_t w) {
+    const auto g = Ask<xcb_get_geometry_reply_t>(conn_, xcb_get_geometry_reply, xcb_get_geometry(conn_, w));
+    if (!g) return std::nullopt;
+    return WindowGeometry{g->width, g->height, g->border_width};
+  }
+
   // The window's own area in root coordinates.
-  std::optional<Rect> ClientRect(Window w) {
-    XWindowAttributes attributes;
-    if (!XGetWindowAttributes(dpy_, w, &attributes)) return std::nullopt;
-    int x = 0, y = 0;
-    Window child = None;
-    if (!XTranslateCoordinates(dpy_, w, root_, 0, 0, &x, &y, &child)) return std::nullopt;
-    return Rect{x, y, x + attributes.width, y + attributes.height};
+  std::optional<Rect> ClientRect(xcb_window_t w) {
+    const auto geometry = Geometry(w);
+    if (!geometry) return std::nullopt;
+    const auto place = Ask<xcb_translate_coordinates_reply_t>(
+        conn_, xcb_translate_coordinates_reply, xcb_translate_coordinates(conn_, w, root_, 0, 0));
+    if (!place) return std::nullopt;
+    return Rect{place->dst_x, place->dst_y, place->dst_x + geometry->width, place->dst_y + geometry->height};
   }
 
   // The window's area with its border, in root coordinates.
-  std::optional<Rect> OuterRect(Window w) {
+  std::optional<Rect> OuterRect(xcb_window_t w) {
     const auto inner = ClientRect(w);
-    XWindowAttributes attributes;
-    if (!inner || !XGetWindowAttributes(dpy_, w, &attributes)) return inner;
-    const int b = attributes.border_width;
+    const auto geometry = Geometry(w);
+    if (!inner || !geometry) return inner;
+    const int b = geometry->border;
     return Rect{inner->left - b, inner->top - b, inner->right + b, inner->bottom + b};
   }
 
-  // Reads the rectangle through the shared-memory segment, which is kept between calls.
-  XImage* ShmRead(const Rect& src) {
-    shmImage_.reset();
-    XImage* image = XShmCreateImage(dpy_, visual_, static_cast<unsigned>(depth_), ZPixmap, nullptr,
-                                    &shm_, static_cast<unsigned>(src.Width()),
-                                    static_cast<unsigned>(src.Height()));
-    if (!image) return nullptr;
-    shmImage_ = ShmImagePtr(image, DestroyHeaderOnly);
-    const size_t bytes = size_t(image->bytes_per_line) * size_t(image->height);
-    if (bytes > segmentSize_ && !AttachSegment(std::max(bytes, RootBytes(image)))) {
-      useShm_ = false;
-      shmImage_.reset();
-      return nullptr;
-    }
-    image->data = shm_.shmaddr;
-    const int errorsBefore = g_errorCount;
-    if (!XShmGetImage(dpy_, root_, image, src.left, src.top, AllPlanes) || g_errorCount != errorsBefore) {
-      shmImage_.reset();
-      return nullptr;
-    }
-    return image;
+  // The client's rectangle widened by _NET_FRAME_EXTENTS (left, right, top, bottom). Another
+  // client wrote the extents: a frame wider or taller than the screen is not believed, and the
+  // rectangle is cut to the desktop.
+  Rect FramedRect(const Rect& client, const std::vector<uint32_t>& extents) {
+    const Rect desktop = DesktopRect();
+    const int64_t left = int64_t{client.left} - extents[0];
+    const int64_t right = int64_t{client.right} + extents[1];
+    const int64_t top = int64_t{client.top} - extents[2];
+    const int64_t bottom = int64_t{client.bottom} + extents[3];
+    const Rect framed{ClampToInt(left), ClampToInt(top), ClampToInt(right), ClampToInt(bottom)};
+    const bool believable = extents[0] <= uint32_t(desktop.Width()) && extents[1] <= uint32_t(desktop.Width()) &&
+                            extents[2] <= uint32_t(desktop.Height()) && extents[3] <= uint32_t(desktop.Height());
+    return believable ? framed : Intersect(framed, desktop);
   }
 
-  size_t RootBytes(const XImage* image) {
+  // Bytes of one row of a server image `width` pixels wide.
+  size_t ServerRowBytes(int width) const {
+    const size_t bits = static_cast<size_t>(width) * static_cast<size_t>(bitsPerPixel_);
+    const size_t pad = static_cast<size_t>(std::max(scanlinePad_, 8));
+    return (bits + pad - 1) / pad * (pad / 8);
+  }
+
+  // True when the server's pixels are the bitmap's bytes as they stand.
+  bool SameLayout(const TBitmap& bitmap) const {
+    return bitmap.BitsPerPixel() == bitsPerPixel_ && bitsPerPixel_ >= 8 && (!msbFirst_ || bitsPerPixel_ == 8);
+  }
+
+  // Reads `src` into the segment and returns its rows, or nothing when shared memory cannot
+  // serve (none, a segment lent to a live bitmap, an error).
+  const uint8_t* ShmRead(const Rect& src, size_t bytes, uint8_t* errorCode) {
+    if (!useShm_) return nullptr;
+    if (segment_ && segment_.use_count() > 1) return nullptr;
+    if ((!segment_ || segment_->size < bytes) && !AttachSegment(std::max(bytes, RootBytes()))) {
+      useShm_ = false;
+      return nullptr;
+    }
+    const auto reply = Ask<xcb_shm_get_image_reply_t>(
+        conn_, xcb_shm_get_image_reply,
+        xcb_shm_get_image(conn_, root_, static_cast<int16_t>(src.left), static_cast<int16_t>(src.top),
+                          static_cast<uint16_t>(src.Width()), static_cast<uint16_t>(src.Height()), ~0u,
+                          XCB_IMAGE_FORMAT_Z_PIXMAP, segment_->id, 0),
+        errorCode);
+    return reply ? segment_->address : nullptr;
+  }
+
+  size_t RootBytes() {
     const Rect root = DesktopRect();
-    return size_t(image->bytes_per_line / std::max(image->width, 1) + 1) * size_t(root.Width()) *
-           size_t(root.Height());
+    return ServerRowBytes(root.Width()) * static_cast<size_t>(std::max(root.Height(), 0));
   }
 
   bool AttachSegment(size_t bytes) {
@@ -370,50 +433,43 @@ class X11Display final : public Display {
     const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
     if (id < 0) return false;
     void* address = shmat(id, nullptr, 0);
-    if (address == reinterpret_cast<void*>(-1)) {
-      shmctl(id, IPC_RMID, nullptr);
-      return false;
-    }
-    shm_.shmid = id;
-    shm_.shmaddr = static_cast<char*>(address);
-    shm_.readOnly = False;
-    const int errorsBefore = g_errorCount;
-    const bool attached = XShmAttach(dpy_, &shm_);
-    XSync(dpy_, False);
     // Marked for removal now, so the segment goes with the process however it ends.
     shmctl(id, IPC_RMID, nullptr);
-    if (!attached || g_errorCount != errorsBefore) {
-      shmdt(shm_.shmaddr);
-      shm_ = {};
-      return false;  // a remote server cannot share memory with us
+    if (address == reinterpret_cast<void*>(-1)) return false;
+    auto segment = std::make_shared<Segment>();
+    segment->address = static_cast<uint8_t*>(address);
+    segment->size = bytes;
+    segment->id = xcb_generate_id(conn_);
+    // A remote server cannot share memory with us: the attach fails and the segment goes.
+    if (xcb_generic_error_t* error =
+            xcb_request_check(conn_, xcb_shm_attach_checked(conn_, segment->id, static_cast<uint32_t>(id), 0))) {
+      std::free(error);
+      return false;
     }
-    segmentSize_ = bytes;
+    segment_ = std::move(segment);
     return true;
   }
 
-  // The image header over the segment is ShmRead's to release, not this function's.
+  // A bitmap that still holds the segment's memory keeps it mapped; the server lets go now.
   void DetachSegment() {
-    if (segmentSize_ == 0) return;
-    XShmDetach(dpy_, &shm_);
-    XSync(dpy_, False);
-    shmdt(shm_.shmaddr);
-    shm_ = {};
-    segmentSize_ = 0;
+    if (!segment_) return;
+    xcb_shm_detach(conn_, segment_->id);
+    xcb_flush(conn_);
+    segment_.reset();
   }
 
-  void CopyImage(const XImage& image, TBitmap& bitmap, int x0, int y0) {
-    const int w = std::min(image.width, bitmap.Width() - x0);
-    const int h = std::min(image.height, bitmap.Height() - y0);
+  void CopyRows(const uint8_t* rows, size_t rowBytes, TBitmap& bitmap, const Rect& target) const {
+    const int w = target.Width();
     const int bpp = bitmap.BitsPerPixel();
-    const bool sameLayout = image.bits_per_pixel == bpp && bpp >= 8 &&
-                            (image.byte_order == LSBFirst || bpp == 8);
-    for (int y = 0; y < h; ++y) {
-      const auto* src = reinterpret_cast<const uint8_t*>(image.data) + size_t(image.bytes_per_line) * size_t(y);
-      if (sameLayout) {
-        std::memcpy(bitmap.Row(y0 + y) + size_t(x0) * size_t(bpp / 8), src, size_t(w) * size_t(bpp / 8));
+    const bool same = SameLayout(bitmap);
+    for (int y = 0; y < target.Height(); ++y) {
+      const uint8_t* src = rows + rowBytes * static_cast<size_t>(y);
+      if (same) {
+        std::memcpy(bitmap.Row(target.top + y) + static_cast<size_t>(target.left) * static_cast<size_t>(bpp / 8), src,
+                    static_cast<size_t>(w) * static_cast<size_t>(bpp / 8));
       } else {
         for (int x = 0; x < w; ++x) {
-          bitmap.SetPixel(x0 + x, y0 + y, static_cast<uint32_t>(XGetPixel(const_cast<XImage*>(&image), x, y)));
+          bitmap.SetPixel(target.left + x, target.top + y, LoadPixel(src, x, bitsPerPixel_, msbFirst_));
         }
       }
     }
@@ -422,9 +478,11 @@ class X11Display final : public Display {
   void SelectRawKeys() {
     int opcode = 0, eventBase = 0, errorBase = 0;
     if (!XQueryExtension(dpy_, "XInputExtension", &opcode, &eventBase, &errorBase)) return;
-    // 2.2: under another client's grab a 2.0 client gets the press but not the release.
+    // 2.2: under another client's grab a 2.0 client gets the press but not the release. The
+    // server answers the version it speaks, which may be lower than the one asked for.
     int major = 2, minor = 2;
     if (XIQueryVersion(dpy_, &major, &minor) != Success) return;
+    if (major < 2 || (major == 2 && minor < 2)) return;
     xiOpcode_ = opcode;
     unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
     XIEventMask mask{XIAllMasterDevices, sizeof bits, bits};
@@ -440,6 +498,12 @@ class X11Display final : public Display {
     while (XPending(dpy_) > 0) {
       XEvent event;
       XNextEvent(dpy_, &event);
+      if (event.type == MappingNotify) {
+        // The keyboard was mapped anew: Print Screen may sit on another key now.
+        XRefreshKeyboardMapping(&event.xmapping);
+        if (event.xmapping.request == MappingKeyboard) printKeycode_ = XKeysymToKeycode(dpy_, XK_Print);
+        continue;
+      }
       XGenericEventCookie* cookie = &event.xcookie;
       if (cookie->type != GenericEvent || cookie->extension != xiOpcode_) continue;
       if (!XGetEventData(dpy_, cookie)) continue;
@@ -457,17 +521,18 @@ class X11Display final : public Display {
   }
 
   ::Display* dpy_;
+  xcb_connection_t* conn_;
   int screen_ = 0;
-  Window root_ = None;
+  xcb_window_t root_ = XCB_NONE;
   Visual* visual_ = nullptr;
   int depth_ = 0;
   int bitsPerPixel_ = 32;
+  int scanlinePad_ = 32;
+  bool msbFirst_ = false;
   bool useShm_ = false;
   bool hasFixes_ = false;
   bool hasRandr_ = false;
-  XShmSegmentInfo shm_{};
-  size_t segmentSize_ = 0;
-  ShmImagePtr shmImage_{nullptr, DestroyHeaderOnly};
+  std::shared_ptr<Segment> segment_;
   std::vector<std::pair<std::string, Atom>> atoms_;
   int xiOpcode_ = -1;
   int printKeycode_ = 0;

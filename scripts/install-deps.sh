@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config git
   qt6-base-dev libgl-dev
-  libx11-dev libxext-dev libxrandr-dev libxfixes-dev libxi-dev
+  libx11-dev libxext-dev libxrandr-dev libxfixes-dev libxi-dev libx11-xcb-dev libxcb-shm0-dev
   zlib1g-dev libjpeg62-turbo-dev libjpeg-turbo-progs libpng-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev

@@ -39,11 +39,13 @@ Rect CaptureRect(const ShotControls& controls, Display& display) {
   return desktop;
 }
 
-void CaptureScreen(TBitmap& bitmap, const ShotControls& controls, Display& display) {
+Point CaptureScreen(TBitmap& bitmap, const ShotControls& controls, Display& display) {
   const Size screen = display.ScreenSize();
-  if (screen.width == 0 || screen.height == 0) return;
+  if (screen.width == 0 || screen.height == 0) return {};
   const Rect rect = CaptureRect(controls, display);
   const Rect desktop = display.DesktopRect();
+  const Point origin = controls.CaptureSource() == 0 ? Point{desktop.left - rect.left, desktop.top - rect.top}
+                                                     : Point{};
   const bool inside = rect.left >= desktop.left && rect.top >= desktop.top &&
                       rect.right <= desktop.right && rect.bottom <= desktop.bottom;
   // Every pixel is copied when the rectangle lies on the screen; otherwise the rest stays white.
@@ -53,8 +55,22 @@ void CaptureScreen(TBitmap& bitmap, const ShotControls& controls, Display& displ
     bitmap.SetWidth(rect.Width());
     bitmap.SetHeight(rect.Height());
   }
-  if (bitmap.Empty()) return;
-  display.ReadPixels(rect, bitmap, 0, 0);
+  if (bitmap.Empty()) return origin;
+  const Rect read = display.ReadPixels(rect, bitmap);
+  // The screen can shrink between sizing the picture and reading it: what the read did not
+  // reach is white, as beyond the screen's edge.
+  if (inside && !(read == Rect{0, 0, bitmap.Width(), bitmap.Height()})) {
+    const uint32_t white = bitmap.WhiteValue();
+    for (int y = 0; y < bitmap.Height(); ++y) {
+      if (y < read.top || y >= read.bottom) {
+        bitmap.FillRow(y, 0, bitmap.Width(), white);
+      } else {
+        bitmap.FillRow(y, 0, read.left, white);
+        bitmap.FillRow(y, read.right, bitmap.Width(), white);
+      }
+    }
+  }
+  return origin;
 }
 
 }  // namespace pruvo

@@ -15,11 +15,11 @@ constexpr int kStampOffset = 3;
 
 }  // namespace
 
-void DrawCursorMarker(TBitmap& bitmap, const ShotControls& controls, Display& display) {
+void DrawCursorMarker(TBitmap& bitmap, const ShotControls& controls, Display& display, Point origin) {
   std::optional<CursorImage> cursor = display.Cursor();
   if (!cursor || cursor->Hidden()) return;
-  const int64_t x = int64_t{cursor->x} - cursor->xhot;
-  const int64_t y = int64_t{cursor->y} - cursor->yhot;
+  const int64_t x = int64_t{cursor->x} - cursor->xhot + origin.x;
+  const int64_t y = int64_t{cursor->y} - cursor->yhot + origin.y;
   if (controls.Marker() == 0) {
     if (cursor->width <= 0 || cursor->height <= 0 ||
         cursor->argb.size() !=
@@ -34,28 +34,28 @@ void DrawCursorMarker(TBitmap& bitmap, const ShotControls& controls, Display& di
   DrawRectangle(bitmap, x, y, x + kDotSize, y + kDotSize, colour, colour);
 }
 
-void StampText(TBitmap& bitmap, const StampFont& font, std::string_view text, int32_t x,
-               int32_t y) {
+void StampText(TBitmap& bitmap, const StampFont& font, std::string_view text, int32_t x, int32_t y,
+               Point origin) {
   if (text.empty()) return;
   // A box wholly outside the bitmap is not rendered at all; its width is known only after.
-  const int64_t left = int64_t{x} + kStampOffset;
-  const int64_t top = int64_t{y} + kStampOffset;
+  const int64_t left = int64_t{x} + kStampOffset + origin.x;
+  const int64_t top = int64_t{y} + kStampOffset + origin.y;
   if (left >= bitmap.Width() || top >= bitmap.Height()) return;
   DrawArgbImage(bitmap, font.TextBox(text), left, top);
 }
 
-void StampTime(TBitmap& bitmap, const StampFont& font, const ShotControls& controls) {
+void StampTime(TBitmap& bitmap, const StampFont& font, const ShotControls& controls, Point origin) {
   const std::string text = TimeText();
   const int32_t y = StrToInt(controls.TimeY());
   const int32_t x = StrToInt(controls.TimeX());
-  StampText(bitmap, font, text, x, y);
+  StampText(bitmap, font, text, x, y, origin);
 }
 
-void StampDate(TBitmap& bitmap, const StampFont& font, const ShotControls& controls) {
+void StampDate(TBitmap& bitmap, const StampFont& font, const ShotControls& controls, Point origin) {
   const std::string text = DateText();
   const int32_t y = StrToInt(controls.DateY());
   const int32_t x = StrToInt(controls.DateX());
-  StampText(bitmap, font, text, x, y);
+  StampText(bitmap, font, text, x, y, origin);
 }
 
 }  // namespace pruvo

@@ -41,15 +41,16 @@ const StampFont& ShotCommand::Font() const {
 }
 
 std::string ShotCommand::OutputPath() const {
-  const std::string prefix = controls_.NamePrefix();
-  const std::string middle = controls_.NameMiddle();
-  const std::string suffix = controls_.NameSuffix();
-  const std::string path = shotFolder_ + prefix + " " + middle + " " + suffix;
+  return shotFolder_ + controls_.NamePrefix() + " " + controls_.NameMiddle() + " " + controls_.NameSuffix();
+}
+
+std::string ShotCommand::FileToCreate(const std::string& path, const char* extension) const {
+  std::string file = path + extension;
   // A pasted "/" would lead the file out of the shot folder: such a name cannot be created.
-  for (const std::string* piece : {&prefix, &middle, &suffix}) {
-    if (piece->find_first_of(std::string("/\0", 2)) != std::string::npos) throw EFCreateError(path, EINVAL);
+  if (file.find_first_of(std::string("/\0", 2), shotFolder_.size()) != std::string::npos) {
+    throw EFCreateError(file, EINVAL);
   }
-  return path;
+  return file;
 }
 
 void ShotCommand::btn_screenshotClick() {
@@ -62,15 +63,15 @@ void ShotCommand::btn_screenshotClick() {
   shotCount_ = static_cast<int32_t>(static_cast<uint32_t>(shotCount_) + 1u);
 
   auto ShotBitmap = std::make_unique<TBitmap>(display_.NewBitmap());
-  CaptureScreen(*ShotBitmap, controls_, display_);
+  const Point origin = CaptureScreen(*ShotBitmap, controls_, display_);
   // The marks in this order, so that a later one covers an earlier one where they overlap.
-  if (controls_.IncludeCursor()) DrawCursorMarker(*ShotBitmap, controls_, display_);
-  if (controls_.IncludeTime()) StampTime(*ShotBitmap, Font(), controls_);
-  if (controls_.IncludeDate()) StampDate(*ShotBitmap, Font(), controls_);
+  if (controls_.IncludeCursor()) DrawCursorMarker(*ShotBitmap, controls_, display_, origin);
+  if (controls_.IncludeTime()) StampTime(*ShotBitmap, Font(), controls_, origin);
+  if (controls_.IncludeDate()) StampDate(*ShotBitmap, Font(), controls_, origin);
   if (controls_.IncludeCustomText()) {
     const int32_t y = StrToInt(controls_.CustomY());
     const int32_t x = StrToInt(controls_.CustomX());
-    StampText(*ShotBitmap, Font(), controls_.CustomText(), x, y);
+    StampText(*ShotBitmap, Font(), controls_.CustomText(), x, y, origin);
   }
 
   const std::string path = OutputPath();
@@ -80,17 +81,17 @@ void ShotCommand::btn_screenshotClick() {
       const auto quality = static_cast<uint8_t>(static_cast<uint32_t>(StrToInt(controls_.JpegQuality())) & 0xFF);
       auto ShotJpeg = BitmapToJpeg(*ShotBitmap, quality);
       ShotBitmap.reset();
-      WriteJpegFile(*ShotJpeg, path + ".jpg");
+      WriteJpegFile(*ShotJpeg, FileToCreate(path, ".jpg"));
       break;
     }
     case 2: {
       auto ShotPng = BitmapToPng(*ShotBitmap);
       ShotBitmap.reset();
-      WritePngFile(*ShotPng, path + ".png");
+      WritePngFile(*ShotPng, FileToCreate(path, ".png"));
       break;
     }
     default:
-      WriteBmpFile(*ShotBitmap, path + ".bmp");
+      WriteBmpFile(*ShotBitmap, FileToCreate(path, ".bmp"));
       break;
   }
 }

@@ -29,7 +29,11 @@ class ShotCommand {
   const std::string& ShotFolder() const { return shotFolder_; }
 
  private:
+  // The output path without its extension.
   std::string OutputPath() const;
+  // The path plus its extension, refused with EFCreateError when the name would leave the shot
+  // folder.
+  std::string FileToCreate(const std::string& path, const char* extension) const;
   const StampFont& Font() const;
 
   ShotControls& controls_;

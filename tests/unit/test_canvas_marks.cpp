@@ -32,9 +32,10 @@ class CursorDisplay : public Display {
   std::optional<Rect> WindowRect(WindowId, bool) override { return std::nullopt; }
   std::optional<Rect> TaskBarRect() override { return std::nullopt; }
   // A white screen.
-  void ReadPixels(const Rect&, TBitmap& bitmap, int, int) override {
+  Rect ReadPixels(const Rect&, TBitmap& bitmap) override {
     for (int y = 0; y < bitmap.Height(); ++y)
       bitmap.FillRow(y, 0, bitmap.Width(), bitmap.WhiteValue());
+    return {0, 0, bitmap.Width(), bitmap.Height()};
   }
   std::optional<CursorImage> Cursor() override {
     ++cursorReads;

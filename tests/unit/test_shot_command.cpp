@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "platform/exceptions.h"
 #include "shot/capture.h"
@@ -32,16 +33,28 @@ class FakeDisplay : public Display {
   std::optional<WindowId> ForegroundWindow() override { return foreground; }
   std::optional<Rect> WindowRect(WindowId, bool withFrame) override { return withFrame ? frame : client; }
   std::optional<Rect> TaskBarRect() override { return taskBar; }
-  void ReadPixels(const Rect& source, TBitmap& bitmap, int destX, int destY) override {
+  // The screen as the read sees it; smaller than `root` when it shrank after the shot sized
+  // its picture.
+  std::optional<Rect> readable;
+  bool readFails = false;
+  Rect ReadPixels(const Rect& source, TBitmap& bitmap) override {
     ++reads;
-    for (int y = std::max(source.top, root.top); y < std::min(source.bottom, root.bottom); ++y)
-      for (int x = std::max(source.left, root.left); x < std::min(source.right, root.right); ++x) {
-        const int bx = destX + x - source.left, by = destY + y - source.top;
-        if (bx >= 0 && by >= 0 && bx < bitmap.Width() && by < bitmap.Height())
+    if (readFails) throw Exception("Cannot read the screen");
+    const Rect screen = readable.value_or(root);
+    Rect written{bitmap.Width(), bitmap.Height(), 0, 0};
+    for (int y = std::max(source.top, screen.top); y < std::min(source.bottom, screen.bottom); ++y)
+      for (int x = std::max(source.left, screen.left); x < std::min(source.right, screen.right); ++x) {
+        const int bx = x - source.left, by = y - source.top;
+        if (bx >= 0 && by >= 0 && bx < bitmap.Width() && by < bitmap.Height()) {
           bitmap.SetPixel(bx, by, uint32_t(x + 4096 * y) & 0xFFFFFF);
+          written = {std::min(written.left, bx), std::min(written.top, by), std::max(written.right, bx + 1),
+                     std::max(written.bottom, by + 1)};
+        }
       }
+    return written.left < written.right ? written : Rect{};
   }
-  std::optional<CursorImage> Cursor() override { return std::nullopt; }
+  std::optional<CursorImage> cursor;
+  std::optional<CursorImage> Cursor() override { return cursor; }
   uint16_t PrintScreenKeyState() override { return 0; }
   void PrepareCapture() override {}
 };
@@ -128,6 +141,45 @@ TEST(CaptureScreen, SourcesAndWhatStaysWhite) {
   EXPECT_EQ(display.reads, readsBefore);
 }
 
+TEST(CaptureScreen, AScreenThatShrankLeavesWhiteNotOldMemory) {
+  FakeDisplay display;
+  FakeControls controls;
+  display.readable = Rect{0, 0, 1900, 1000};
+  TBitmap bitmap = display.NewBitmap();
+  CaptureScreen(bitmap, controls, display);
+  ASSERT_EQ(bitmap.Width(), 1920);
+  EXPECT_EQ(bitmap.GetPixel(1899, 999), uint32_t(1899 + 4096 * 999) & 0xFFFFFF);
+  EXPECT_EQ(bitmap.GetPixel(1900, 0), bitmap.WhiteValue());
+  EXPECT_EQ(bitmap.GetPixel(0, 1000), bitmap.WhiteValue());
+  EXPECT_EQ(bitmap.GetPixel(1919, 1079), bitmap.WhiteValue());
+}
+
+// With the task bar taken off the top or left edge the picture starts beside it, and the marks
+// move with it: the dot stays on the cursor's screen point and a stamp on its screen position.
+TEST(CaptureScreen, MarksFollowThePictureWhenTheTaskBarComesOffTheTopOrLeft) {
+  struct Case {
+    Rect bar;
+    Point shift;
+  };
+  const Case cases[] = {{{0, 0, 1920, 40}, {0, -40}}, {{0, 0, 60, 1080}, {-60, 0}}, {{0, 1040, 1920, 1080}, {0, 0}}};
+  for (const Case& c : cases) {
+    FakeDisplay display;
+    FakeControls controls;
+    controls.removeTaskBar = true;
+    display.taskBar = c.bar;
+    TBitmap bitmap = display.NewBitmap();
+    EXPECT_EQ(CaptureScreen(bitmap, controls, display), c.shift);
+    // The picture's pixel at the shifted point is the screen's at (500, 300).
+    EXPECT_EQ(bitmap.GetPixel(500 + c.shift.x, 300 + c.shift.y), uint32_t(500 + 4096 * 300));
+  }
+  // A window shot's marks count from the window's corner.
+  FakeDisplay display;
+  FakeControls controls;
+  controls.source = 1;
+  TBitmap window = display.NewBitmap();
+  EXPECT_EQ(CaptureScreen(window, controls, display), (Point{0, 0}));
+}
+
 class ShotCommandTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -182,6 +234,45 @@ TEST_F(ShotCommandTest, FailureReenablesTheButtonAndKeepsTheCount) {
   EXPECT_EQ(command.ShotCount(), 1);
 }
 
+TEST_F(ShotCommandTest, AScreenThatCannotBeReadFailsTheShot) {
+  ShotCommand command(controls_, display_, (folder_ / "ScreenShots/").string());
+  controls_.count = [&] { return command.ShotCount(); };
+  display_.readFails = true;
+  try {
+    command.btn_screenshotClick();
+    FAIL();
+  } catch (const Exception& e) {
+    EXPECT_EQ(std::string(e.what()), "Cannot read the screen");
+  }
+  EXPECT_TRUE(controls_.buttonEnabled);
+  EXPECT_EQ(command.ShotCount(), 1);
+  EXPECT_TRUE(fs::is_empty(folder_ / "ScreenShots"));
+}
+
+TEST_F(ShotCommandTest, TheDotLandsOnTheCursorWithTheTaskBarOffTheTop) {
+  ShotCommand command(controls_, display_, (folder_ / "ScreenShots/").string());
+  controls_.count = [&] { return command.ShotCount(); };
+  display_.taskBar = Rect{0, 0, 1920, 40};
+  display_.cursor = CursorImage{.x = 500, .y = 300, .xhot = 0, .yhot = 0, .width = 1, .height = 1, .argb = {0xFF000000}};
+  controls_.removeTaskBar = true;
+  controls_.includeCursor = true;
+  controls_.marker = 1;
+  controls_.dotColour = {1, 2, 3};
+  command.btn_screenshotClick();
+  std::ifstream in(folder_ / "ScreenShots" / " 12.00.00 05-15-09 0 .bmp", std::ios::binary);
+  std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), {}};
+  ASSERT_EQ(file.size(), 54u + 1920 * 1040 * 4);
+  // Picture row 260 is screen row 300; BMP rows run bottom-up.
+  auto pixel = [&](int x, int y) {
+    const size_t at = 54 + (size_t(1039 - y) * 1920 + size_t(x)) * 4;
+    return std::vector<uint8_t>(file.begin() + long(at), file.begin() + long(at) + 3);
+  };
+  EXPECT_EQ(pixel(500, 260), (std::vector<uint8_t>{3, 2, 1}));
+  EXPECT_EQ(pixel(502, 262), (std::vector<uint8_t>{3, 2, 1}));
+  EXPECT_NE(pixel(500, 259), (std::vector<uint8_t>{3, 2, 1}));
+  EXPECT_NE(pixel(503, 262), (std::vector<uint8_t>{3, 2, 1}));
+}
+
 TEST_F(ShotCommandTest, ANameCannotLeaveTheShotFolder) {
   ShotCommand command(controls_, display_, (folder_ / "ScreenShots/").string());
   controls_.count = [&] { return command.ShotCount(); };
@@ -192,6 +283,23 @@ TEST_F(ShotCommandTest, ANameCannotLeaveTheShotFolder) {
     EXPECT_TRUE(controls_.buttonEnabled);
   }
   EXPECT_FALSE(fs::exists(folder_ / "escape 12.00.00 05-15-09 0 .bmp"));
+  // The refusal names the whole file, extension included, and comes where the file is created:
+  // after the quality field has been read.
+  controls_.prefix = "a/b";
+  controls_.fileType = 1;
+  command.NoteLiveStatusRefreshed();
+  try {
+    command.btn_screenshotClick();
+    FAIL();
+  } catch (const EFCreateError& e) {
+    EXPECT_EQ(std::string(e.what()), "Cannot create file \"" + (folder_ / "ScreenShots").string() +
+                                         "/a/b 12.00.00 05-15-09 0 .jpg\". Invalid argument");
+  }
+  controls_.jpegQuality = "abc";
+  command.NoteLiveStatusRefreshed();
+  EXPECT_THROW(command.btn_screenshotClick(), EConvertError);
+  controls_.fileType = 0;
+  controls_.jpegQuality = "50";
   EXPECT_TRUE(fs::is_empty(folder_ / "ScreenShots"));
   // Dots alone stay inside the folder.
   controls_.prefix = "..";
