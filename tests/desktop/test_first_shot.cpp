@@ -164,6 +164,39 @@ TEST(FirstShot, ActiveWindowWithAndWithoutItsFrame) {
   }
 }
 
+// Another client wrote frame extents larger than the screen: the picture is cut to the desktop
+// rather than sized from them.
+TEST(FirstShot, FrameExtentsLargerThanTheScreenAreCutToTheDesktop) {
+  VirtualDesktop desktop;
+  XReference screen(desktop.DisplayName());
+  Program program(desktop);
+  const unsigned long window = screen.CreateWindow(100, 50, 400, 300, 0x3366CC, "target");
+  desktop.Xdotool("sleep 0.5");
+  program.ShowWindow();
+  program.Click("rdo_window_item1");
+  program.HideWindow();
+  desktop.Xdotool("windowactivate --sync " + std::to_string(window));
+  desktop.Run("xprop -id " + std::to_string(window) +
+              " -f _NET_FRAME_EXTENTS 32c -set _NET_FRAME_EXTENTS 4000000000,4000000000,3000000000,10");
+  desktop.Xdotool("sleep 0.3");
+  const BmpFile bmp = ReadBmp(TakeOneShot(desktop, program));
+  EXPECT_EQ(bmp.width, 1920u);
+  EXPECT_LE(bmp.height, 1080);
+  EXPECT_GE(bmp.height, 300);
+}
+
+// Print Screen moved to another key by a new keyboard mapping still fires shots.
+TEST(FirstShot, PrintScreenFollowsANewKeyboardMapping) {
+  VirtualDesktop desktop;
+  Program program(desktop);
+  TakeOneShot(desktop, program);
+  desktop.Run("xmodmap -e 'keycode 107 = NoSymbol' -e 'keycode 218 = NoSymbol' -e 'keycode 200 = Print'");
+  ASSERT_EQ(desktop.Run("xmodmap -pke | grep -c ' Print'").substr(0, 1), "1");
+  desktop.Xdotool("sleep 0.3");
+  const fs::path second = TakeOneShot(desktop, program);
+  EXPECT_EQ(program.Shots().size(), 2u) << second;
+}
+
 TEST(FirstShot, NameAndAMissingShotFolder) {
   VirtualDesktop desktop;
   Program program(desktop);

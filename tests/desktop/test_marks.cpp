@@ -184,6 +184,40 @@ TEST(Marks, CursorMarkerOnTheDesktopAndInAWindow) {
             0u);
 }
 
+// With "Remove Task Bar" and the panel at the top or left edge the picture starts beside the
+// panel; the dot stays on the cursor's screen point, and the rest is the screen beside the panel.
+TEST(Marks, DotStaysOnTheCursorWithTheTaskBarOffTheTopOrLeft) {
+  for (const std::string edge : {"top", "left"}) {
+    SCOPED_TRACE(edge);
+    DesktopOptions options;
+    options.panelEdge = edge;
+    VirtualDesktop desktop(options);
+    XReference screen(desktop.DisplayName());
+    screen.PaintRootPattern();
+    TestCursors cursors(desktop.DisplayName());
+    Program program(desktop);
+    Configure(desktop, program, [&] {
+      program.Click("cb_taskbar");
+      program.Click("cb_includecursor");
+      program.Check("rdo_cursor_item1");
+    });
+    cursors.ShowAround(500, 300, cursors.Make(0, 0));
+    desktop.Xdotool("mousemove --sync 500 300");
+    const BmpFile bmp = ReadBmp(TakeOneShot(desktop, program));
+    const int left = 1920 - int(bmp.width), top = 1080 - bmp.height;
+    ASSERT_GT(edge == "top" ? top : left, 0) << "the panel came off its edge";
+    ASSERT_EQ(edge == "top" ? left : top, 0);
+    const std::vector<uint32_t> root = screen.ReadRoot(0, 0, 1920, 1080);
+    EXPECT_EQ(ExpectPixels(bmp,
+                           [&](int x, int y) {
+                             const int sx = x + left, sy = y + top;
+                             return sx >= 500 && sx < 503 && sy >= 300 && sy < 303 ? kYellow
+                                                                                   : root[size_t(sy) * 1920 + sx];
+                           }),
+              0u);
+  }
+}
+
 // The window stays shown while its fields are set and the first shots taken: the stamps lie in
 // the left half of the screen, the window at the top right, and only the left half is compared.
 TEST(Marks, StampsOnTheDesktop) {
