@@ -76,12 +76,17 @@ void BM_ShmGetImageFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_ShmGetImageFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A picture of the screen in memory of its own: a captured bitmap holds the display's shared
+// segment, and one kept for the whole run would send every later capture the slow way.
 TBitmap& CapturedScreen() {
   static TBitmap bitmap = [] {
-    TBitmap b = TheDisplay().NewBitmap();
+    TBitmap captured = TheDisplay().NewBitmap();
     FixedShotControls controls;
-    CaptureScreen(b, controls, TheDisplay());
-    return b;
+    CaptureScreen(captured, controls, TheDisplay());
+    TBitmap own = TheDisplay().NewBitmap();
+    own.SetSizeUnfilled(captured.Width(), captured.Height());
+    for (int y = 0; y < captured.Height(); ++y) std::memcpy(own.Row(y), captured.Row(y), captured.RowBytes());
+    return own;
   }();
   return bitmap;
 }

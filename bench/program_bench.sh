@@ -3,7 +3,8 @@
 #   - the CPU time it uses while idle and hidden for 10 seconds, Print Screen poll included;
 #   - the time from the Print Screen key's release (and from its press, which starts the shot)
 #     to the complete BMP file, over 15 presses of 5 ms, beside BM_WholeBmpShot (capture and
-#     write without the window) measured in the same run.
+#     write without the window) and BM_PlainWrite (one write of the file's bytes from memory)
+#     measured in the same run.
 # Usage: bench/program_bench.sh [build dir]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -113,13 +114,17 @@ print(f"{statistics.median(from_release):.2f} {statistics.median(from_press):.2f
 EOF
 read -r release press missed <"$work/latency.txt"
 
-"$build/bench/bench_capture" --benchmark_filter='^BM_WholeBmpShot/' --benchmark_format=json \
+"$build/bench/bench_capture" --benchmark_filter='^BM_(WholeBmpShot|PlainWrite)/' --benchmark_format=json \
   --benchmark_min_time=1 --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
   >"$work/capture.json" 2>/dev/null
 python3 - "$work/capture.json" "$release" "$press" "$missed" <<'EOF'
 import json, sys
 data = json.load(open(sys.argv[1]))
-bare = next(b["real_time"] for b in data["benchmarks"] if b.get("aggregate_name") == "median")
+def median(name):
+    return next(b["real_time"] for b in data["benchmarks"]
+                if b.get("aggregate_name") == "median" and b["name"].startswith(name + "/"))
+bare = median("BM_WholeBmpShot")
+plain = median("BM_PlainWrite")
 release, press, missed = float(sys.argv[2]), float(sys.argv[3]), int(sys.argv[4])
 ratio = release / bare
 print(f"  release -> file (median of 15)   {release:8.2f} ms  (below 0: complete before the release)")
@@ -128,4 +133,8 @@ print(f"  BM_WholeBmpShot (median)         {bare:8.2f} ms")
 print(f"  release -> file / BM_WholeBmpShot = {ratio:.3f}  (goal < 1.5: {'meets' if ratio < 1.5 else 'MISSES'})")
 # The shot starts when the key goes down, so the press is the stricter starting point.
 print(f"  press -> file / BM_WholeBmpShot   = {press / bare:.3f}  (goal < 1.5: {'meets' if press / bare < 1.5 else 'MISSES'})")
+# Against a plain write of the file's bytes from memory, the floor of any BMP shot.
+print(f"  BM_PlainWrite (median)           {plain:8.2f} ms")
+print(f"  release -> file / BM_PlainWrite   = {release / plain:.3f}  (goal <= 1.5: {'meets' if release / plain <= 1.5 else 'MISSES'})")
+print(f"  press -> file / BM_PlainWrite     = {press / plain:.3f}")
 EOF

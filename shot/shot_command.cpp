@@ -1,5 +1,7 @@
 #include "shot/shot_command.h"
 
+#include <malloc.h>
+
 #include <cerrno>
 #include <memory>
 
@@ -15,11 +17,15 @@ namespace pruvo {
 
 namespace {
 
-// Enables the shot button again however the shot ends.
+// Enables the shot button again however the shot ends, and gives the heap the shot freed back to
+// the system: the program is idle nearly all the time.
 class ButtonReenabler {
  public:
   explicit ButtonReenabler(ShotControls& controls) : controls_(controls) {}
-  ~ButtonReenabler() { controls_.SetShotButtonEnabled(true); }
+  ~ButtonReenabler() {
+    controls_.SetShotButtonEnabled(true);
+    malloc_trim(0);
+  }
   ButtonReenabler(const ButtonReenabler&) = delete;
   ButtonReenabler& operator=(const ButtonReenabler&) = delete;
 
