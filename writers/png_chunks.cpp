@@ -54,52 +54,16 @@ void ConvertBgrRow(const uint8_t* src, uint8_t* out, size_t width, const uint8_t
   }
 }
 
-// The conversion above fused with the Sub filter, for rows whose filter is known to be Sub:
-// the row is read once and never stored unfiltered. Without a table (the identity) the lookups
-// are left out, which gives the same bytes. Starts at pixel `from`.
-template <bool kMapped>
-void SubFilterBgrRow(const uint8_t* src, uint8_t* out, size_t from, size_t width,
-                     const uint8_t* table) {
-  uint8_t leftRed = 0, leftGreen = 0, leftBlue = 0;
-  if (from > 0) {
-    const uint8_t* left = src + 3 * (from - 1);
-    leftRed = kMapped ? table[left[2]] : left[2];
-    leftGreen = kMapped ? table[left[1]] : left[1];
-    leftBlue = kMapped ? table[left[0]] : left[0];
-  }
-  src += 3 * from;
-  out += 3 * from;
-  for (size_t x = from; x < width; ++x, src += 3, out += 3) {
-    uint8_t red = src[2], green = src[1], blue = src[0];
-    if constexpr (kMapped) {
-      red = table[red];
-      green = table[green];
-      blue = table[blue];
-    }
-    out[0] = static_cast<uint8_t>(red - leftRed);
-    out[1] = static_cast<uint8_t>(green - leftGreen);
-    out[2] = static_cast<uint8_t>(blue - leftBlue);
-    leftRed = red;
-    leftGreen = green;
-    leftBlue = blue;
-  }
-}
-
 #if defined(__x86_64__) || defined(__i386__)
-// Five pixels a step: one byte shuffle turns blue, green, red into red, green, blue, for the
-// pixels and for their left neighbours (the same load one pixel earlier), and one subtraction
-// filters them. Loads and stores stay within the row. Gives the pixel where the rest begins.
-__attribute__((target("ssse3"))) size_t SubFilterBgrRowSsse3(const uint8_t* src, uint8_t* out,
-                                                             size_t width) {
+// Five pixels a step: one byte shuffle turns blue, green, red into red, green, blue. Loads and
+// stores stay within the row. Gives the pixel where the rest begins.
+__attribute__((target("ssse3"))) size_t SwapBgrRowSsse3(const uint8_t* src, uint8_t* out, size_t width) {
   const __m128i swap = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, -1);
-  size_t x = 1;
+  size_t x = 0;
   for (; 3 * x + 16 <= 3 * width; x += 5) {
     const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 3 * x));
-    const __m128i lefts = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 3 * x - 3));
-    const __m128i filtered =
-        _mm_sub_epi8(_mm_shuffle_epi8(pixels, swap), _mm_shuffle_epi8(lefts, swap));
     // The 16th byte is overwritten by the next step or by the rest.
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * x), filtered);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * x), _mm_shuffle_epi8(pixels, swap));
   }
   return x;
 }
@@ -110,23 +74,43 @@ bool HasSsse3() {
 }
 #endif
 
-// The identity case of the fused conversion, by the fastest way the processor has.
-void SubFilterBgrRowUnmapped(const uint8_t* src, uint8_t* out, size_t width) {
+// A buffer row as the PNG row's bytes: true colour turned to red, green, blue through the sample
+// table (by the fastest way the processor has when the table is the identity); indexed rows as
+// they are.
+void ConvertRow(const uint8_t* src, uint8_t* out, size_t width, size_t rowLength, bool truecolour,
+                const uint8_t* table, bool mapped) {
+  if (!truecolour) {
+    std::memcpy(out, src, rowLength);
+    return;
+  }
+  if (mapped) {
+    ConvertBgrRow(src, out, width, table);
+    return;
+  }
   size_t from = 0;
 #if defined(__x86_64__) || defined(__i386__)
-  if (width > 1 && HasSsse3()) {
-    SubFilterBgrRow<false>(src, out, 0, 1, nullptr);
-    from = SubFilterBgrRowSsse3(src, out, width);
-  }
+  if (HasSsse3()) from = SwapBgrRowSsse3(src, out, width);
 #endif
-  SubFilterBgrRow<false>(src, out, from, width, nullptr);
+  for (size_t x = from; x < width; ++x) {
+    out[3 * x] = src[3 * x + 2];
+    out[3 * x + 1] = src[3 * x + 1];
+    out[3 * x + 2] = src[3 * x];
+  }
 }
 
-// Indexed rows: the Sub filter over packed index bytes, one byte per complete pixel.
-void SubFilterBytes(const uint8_t* src, uint8_t* out, size_t length) {
-  if (length == 0) return;
-  out[0] = src[0];
-  for (size_t i = 1; i < length; ++i) out[i] = static_cast<uint8_t>(src[i] - src[i - 1]);
+// The Sub filter: each byte less the byte one pixel (`stride` bytes) to its left.
+void SubFilter(const uint8_t* x, uint8_t* out, size_t length, size_t stride) {
+  const size_t first = std::min(stride, length);
+  std::memcpy(out, x, first);
+  size_t i = first;
+#if defined(__SSE2__)
+  for (; i + 16 <= length; i += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x + i));
+    const __m128i lefts = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x + i - stride));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_sub_epi8(bytes, lefts));
+  }
+#endif
+  for (; i < length; ++i) out[i] = static_cast<uint8_t>(x[i] - x[i - stride]);
 }
 
 uint8_t PaethPredictor(int left, int up, int upLeft) {
@@ -264,11 +248,7 @@ uint8_t RowFilterState::ChooseFilter() {
   const size_t n = rowLength_;
   const size_t s = std::min(stride_, n);
 
-  if (filters_ & FilterBit(kFilterSub)) {
-    uint8_t* out = MutableFilteredRow(kFilterSub);
-    std::memcpy(out, x, s);
-    for (size_t i = s; i < n; ++i) out[i] = static_cast<uint8_t>(x[i] - x[i - s]);
-  }
+  if (filters_ & FilterBit(kFilterSub)) SubFilter(x, MutableFilteredRow(kFilterSub), n, stride_);
   if (filters_ & FilterBit(kFilterUp)) {
     uint8_t* out = MutableFilteredRow(kFilterUp);
     for (size_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>(x[i] - prior[i]);
@@ -507,35 +487,15 @@ bool TChunkIDAT::WriteTo(png::Output& output) const {
 
   png::RowFilterState filters(rowLength, stride, png.RowFilters());
   png::IdatDeflater deflater(output, png.DeflateLevel(), static_cast<size_t>(png.IdatLimit()));
-  // With Sub alone every row takes Sub unscored and no row needs its unfiltered form (only Up,
-  // Average and Paeth look at the prior row), so conversion and filter are one pass.
-  const bool subOnly = (png.RowFilters() & png::kAllFilters) == png::FilterBit(png::kFilterSub);
   const uint8_t* table = png.SampleTable().data();
   const bool mapped = !IsIdentity(png.SampleTable());
   const size_t rowBytes = ihdr->DibRowBytes();
   const uint8_t* bits = ihdr->DibBits();
 
-  // Top row first: the buffer's last row.
+  // Top row first: the buffer's last row. Each row is converted, filtered and deflated.
   for (size_t y = 0; y < height; ++y) {
-    const uint8_t* src = bits + rowBytes * (height - 1 - y);
-    uint8_t type = png::kFilterSub;
-    if (subOnly) {
-      uint8_t* out = filters.MutableFilteredRow(png::kFilterSub);
-      if (!truecolour) {
-        SubFilterBytes(src, out, rowLength);
-      } else if (mapped) {
-        SubFilterBgrRow<true>(src, out, 0, width, table);
-      } else {
-        SubFilterBgrRowUnmapped(src, out, width);
-      }
-    } else {
-      if (truecolour) {
-        ConvertBgrRow(src, filters.RowBuffer(), width, table);
-      } else {
-        std::memcpy(filters.RowBuffer(), src, rowLength);
-      }
-      type = filters.ChooseFilter();
-    }
+    ConvertRow(bits + rowBytes * (height - 1 - y), filters.RowBuffer(), width, rowLength, truecolour, table, mapped);
+    const uint8_t type = filters.ChooseFilter();
     deflater.DeflateBytes(filters.FramedRow(type), rowLength + 1);
   }
   deflater.FinishDeflate();
