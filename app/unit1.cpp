@@ -418,9 +418,11 @@ void TForm1::showEvent(QShowEvent* event) {
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
-  const QString text = static_cast<QKeyEvent*>(event)->text();
-  if (text.isEmpty()) return false;  // not a character: arrows, Delete and the like
-  const QChar c = text.at(0);
+  const auto* key = static_cast<QKeyEvent*>(event);
+  // Only typed characters are filtered. Editing keys carry no text, except Delete (and
+  // Ctrl+Delete), which Qt gives the text "\x7f"; it deletes, it types nothing.
+  if (key->text().isEmpty() || key->key() == Qt::Key_Delete) return false;
+  const QChar c = key->text().at(0);
   if (watched == edt_jpgquality) {
     // edt_jpgqualityKeyPress: digits, backspace, tab and return only.
     const bool pass = (c >= '0' && c <= '9') || c == QChar(8) || c == QChar(9) || c == QChar(13);

@@ -343,6 +343,15 @@ TEST(Window, InputRules) {
   // The quality field takes digits only.
   ClearAndType(desktop, program, "edt_jpgquality", "7a5- ");
   EXPECT_EQ(program.Widgets()["edt_jpgquality"].text, "75");
+  // Delete and Ctrl+Delete edit the field: they are keys, not typed characters.
+  const std::pair<std::string, std::string> edits[] = {{"Home Delete", "5"},
+                                                       {"Home ctrl+Delete", ""}};
+  for (const auto& [keys, after] : edits) {
+    ClearAndType(desktop, program, "edt_jpgquality", "75");
+    desktop.Xdotool("key " + keys);
+    EXPECT_EQ(program.Widgets()["edt_jpgquality"].text, after) << keys;
+  }
+
 
   // The clamp when the focus moves to another control.
   struct Clamp {
