@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -515,11 +514,8 @@ void TForm1::About1Click() {
 }
 
 void TForm1::Author1Click() {
-  QMessageBox box(QMessageBox::Information, "Information",
-                  "Pruvo ScreenShot, by the Pruvo developers, made for pruvo.net.\r\r\r2026",
-                  QMessageBox::Ok, this);
-  box.setWindowModality(Qt::WindowModal);
-  box.exec();
+  ShowMessageBox(this, MessageKind::Information, "Information",
+                 "Pruvo ScreenShot, by the Pruvo developers, made for pruvo.net.\r\r\r2026");
 }
 
 int TForm1::CaptureSource() const {
