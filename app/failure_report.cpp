@@ -265,8 +265,15 @@ void RunGuarded(QWidget* parent, const std::function<void()>& handler) {
   } catch (const std::exception& e) {
     message = e.what();
   }
-  ShowMessageBox(parent, MessageKind::Error, QString::fromStdString(Caption()),
-                 QString::fromStdString(FailureReportText(message)));
+  // The report's message loop must not run inside the failed event: Qt delivers no timer event
+  // to a timer whose previous event is still being handled, so a report opened inside the key
+  // poll would stop the poll (and Print Screen) until it closed.
+  const QString caption = QString::fromStdString(Caption());
+  const QString text = QString::fromStdString(FailureReportText(message));
+  QPointer<QWidget> window(parent);
+  QMetaObject::invokeMethod(
+      qApp, [window, caption, text] { ShowMessageBox(window, MessageKind::Error, caption, text); },
+      Qt::QueuedConnection);
 }
 
 }  // namespace pruvo

@@ -20,7 +20,8 @@ enum class MessageKind { Error, Information };
 void ShowMessageBox(QWidget* window, MessageKind kind, const QString& caption, const QString& text);
 
 void SetFailureReportCaption(const std::string& caption);
-// Runs the handler; a failure is shown as the failure report and the handler ends there.
+// Runs the handler; a failure ends it there, and its report opens once the event that ran the
+// handler has been handled.
 void RunGuarded(QWidget* parent, const std::function<void()>& handler);
 
 }  // namespace pruvo

@@ -647,5 +647,40 @@ TEST(Window, AFailureReportStaysInFrontOfTheWindow) {
   CloseWithReturn(desktop, program, report->id);
 }
 
+TEST(Window, PrintScreenFiresWhileABoxIsOpen) {
+  VirtualDesktop desktop({1024, 768, 24});
+  Program program(desktop);
+  fs::remove_all(program.ShotFolder());
+
+  // Two key-fired shots fail, the second while the first one's report is open.
+  PressPrintScreen(desktop);
+  const auto first = program.WaitForDialog();
+  ASSERT_TRUE(first.has_value());
+  PressPrintScreen(desktop);
+  std::optional<DialogInfo> second;
+  EXPECT_TRUE(Eventually([&] {
+    second = program.WaitForDialog(0ms);
+    return second && second->id != first->id;
+  })) << "a second report";
+  // The folder is back: the next press writes its file under the reports, and the name middle
+  // keeps counting.
+  fs::create_directory(program.ShotFolder());
+  PressPrintScreen(desktop);
+  EXPECT_EQ(program.WaitForShots(1).size(), 1u);
+  EXPECT_TRUE(Eventually(
+      [&] { return program.Widgets()["edt_namedatetimenumber"].text.ends_with(" 3"); }));
+  ASSERT_TRUE(program.TakeFailureReport().has_value());
+  ASSERT_TRUE(program.TakeFailureReport().has_value());
+
+  // The colour dialog's loop keeps the key too.
+  program.ShowWindow();
+  program.Click("shp_colour");
+  const auto colours = program.WaitForDialog();
+  ASSERT_TRUE(colours.has_value());
+  PressPrintScreen(desktop);
+  EXPECT_EQ(program.WaitForShots(2).size(), 2u);
+  desktop.Xdotool("windowactivate --sync " + std::to_string(colours->id) + " key Escape");
+}
+
 }  // namespace
 }  // namespace pruvo::test
