@@ -111,8 +111,9 @@ class MessageBox : public QDialog {
     icon->setObjectName("MessageIcon");
     const int iconSize = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
     icon->setPixmap(style()
-                        ->standardIcon(kind == MessageKind::Error ? QStyle::SP_MessageBoxCritical
-                                                                  : QStyle::SP_MessageBoxInformation,
+                        ->standardIcon(kind == MessageKind::Error
+                                           ? QStyle::SP_MessageBoxCritical
+                                           : QStyle::SP_MessageBoxInformation,
                                        nullptr, this)
                         .pixmap(iconSize, iconSize));
     icon->setAlignment(Qt::AlignTop);
@@ -205,8 +206,8 @@ class MessageBox : public QDialog {
   // Centred on the window while it shows, else on the screen.
   void Place() {
     const QRect area = Area();
-    const QPoint centre = window_ && window_->isVisible() ? window_->frameGeometry().center()
-                                                         : area.center();
+    const QPoint centre =
+        window_ && window_->isVisible() ? window_->frameGeometry().center() : area.center();
     const QMargins frame = Frame();
     const QSize outer = size().grownBy(frame);
     move(centre.x() - outer.width() / 2 + frame.left(),
