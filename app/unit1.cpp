@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -418,9 +417,11 @@ void TForm1::showEvent(QShowEvent* event) {
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
-  const QString text = static_cast<QKeyEvent*>(event)->text();
-  if (text.isEmpty()) return false;  // not a character: arrows, Delete and the like
-  const QChar c = text.at(0);
+  const auto* key = static_cast<QKeyEvent*>(event);
+  // Only typed characters are filtered. Editing keys carry no text, except Delete (and
+  // Ctrl+Delete), which Qt gives the text "\x7f"; it deletes, it types nothing.
+  if (key->text().isEmpty() || key->key() == Qt::Key_Delete) return false;
+  const QChar c = key->text().at(0);
   if (watched == edt_jpgquality) {
     // edt_jpgqualityKeyPress: digits, backspace, tab and return only.
     const bool pass = (c >= '0' && c <= '9') || c == QChar(8) || c == QChar(9) || c == QChar(13);
@@ -513,11 +514,8 @@ void TForm1::About1Click() {
 }
 
 void TForm1::Author1Click() {
-  QMessageBox box(QMessageBox::Information, "Information",
-                  "Pruvo ScreenShot, by the Pruvo developers, made for pruvo.net.\r\r\r2026",
-                  QMessageBox::Ok, this);
-  box.setWindowModality(Qt::WindowModal);
-  box.exec();
+  ShowMessageBox(this, MessageKind::Information, "Information",
+                 "Pruvo ScreenShot, by the Pruvo developers, made for pruvo.net.\r\r\r2026");
 }
 
 int TForm1::CaptureSource() const {

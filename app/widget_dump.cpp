@@ -9,7 +9,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QSaveFile>
 #include <QSocketNotifier>
 #include <QSystemTrayIcon>
@@ -83,11 +82,10 @@ void Write(const QString& path, QWidget* window, QSystemTrayIcon* tray) {
   out << '\n';
   if (QWidget* focus = QApplication::focusWidget()) out << "focus " << focus->objectName() << '\n';
   if (QToolTip::isVisible()) out << "tooltip " << Escape(QToolTip::text()) << '\n';
-  if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-    out << "dialog " << box->winId() << ' ' << Escape(box->windowTitle()) << '\t'
-        << Escape(box->text()) << '\n';
-  } else if (QWidget* modal = QApplication::activeModalWidget()) {
-    out << "dialog " << modal->winId() << ' ' << Escape(modal->windowTitle()) << '\t' << '\n';
+  // A message box carries its text as a property; other dialogs have none.
+  if (QWidget* modal = QApplication::activeModalWidget()) {
+    out << "dialog " << modal->winId() << ' ' << Escape(modal->windowTitle()) << '\t'
+        << Escape(modal->property("text").toString()) << '\n';
   }
   out.flush();
   file.commit();

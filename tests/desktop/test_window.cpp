@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -78,6 +79,28 @@ void WritePng(const fs::path& path, const std::vector<uint32_t>& rgb, int width,
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
   std::fclose(file);
+}
+
+// The runs of rows that hold ink in a picture of text, as their first and last rows.
+std::vector<std::pair<int, int>> InkBands(const std::vector<uint32_t>& pixels, int width,
+                                          int height) {
+  std::map<uint32_t, size_t> counts;
+  for (const uint32_t p : pixels) ++counts[p];
+  const uint32_t background =
+      std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) {
+        return a.second < b.second;
+      })->first;
+  std::vector<std::pair<int, int>> bands;
+  for (int y = 0; y < height; ++y) {
+    const auto row = pixels.begin() + ptrdiff_t(y) * width;
+    if (std::all_of(row, row + width, [&](uint32_t p) { return p == background; })) continue;
+    if (!bands.empty() && bands.back().second == y - 1) {
+      bands.back().second = y;
+    } else {
+      bands.push_back({y, y});
+    }
+  }
+  return bands;
 }
 
 // A press the 1 ms poll cannot miss even on a busy machine.
@@ -343,6 +366,14 @@ TEST(Window, InputRules) {
   // The quality field takes digits only.
   ClearAndType(desktop, program, "edt_jpgquality", "7a5- ");
   EXPECT_EQ(program.Widgets()["edt_jpgquality"].text, "75");
+  // Delete and Ctrl+Delete edit the field: they are keys, not typed characters.
+  const std::pair<std::string, std::string> edits[] = {{"Home Delete", "5"},
+                                                       {"Home ctrl+Delete", ""}};
+  for (const auto& [keys, after] : edits) {
+    ClearAndType(desktop, program, "edt_jpgquality", "75");
+    desktop.Xdotool("key " + keys);
+    EXPECT_EQ(program.Widgets()["edt_jpgquality"].text, after) << keys;
+  }
 
   // The clamp when the focus moves to another control.
   struct Clamp {
@@ -463,6 +494,18 @@ TEST(Window, PrintScreenHelpMenuAndClosing) {
   EXPECT_EQ(credits->title, "Information");
   EXPECT_TRUE(std::regex_search(credits->text, std::regex("^Pruvo ScreenShot.*\\.\r\r\r\\d{4}$")))
       << credits->text;
+  {
+    // The carriage returns break the lines: the sentence, two blank lines, then the year, each
+    // line a quarter of the text's height.
+    Pause(300ms);
+    const WidgetInfo text = program.Widgets()["MessageText"];
+    ASSERT_GT(text.height, 0);
+    XReference screen(desktop.DisplayName());
+    const auto bands = InkBands(screen.ReadRoot(text.globalX, text.globalY, text.width, text.height),
+                                text.width, text.height);
+    ASSERT_EQ(bands.size(), 2u) << "the sentence and the year";
+    EXPECT_NEAR(bands[1].first - bands[0].first, text.height * 3 / 4.0, 1.5);
+  }
   // While the box is open, Print Screen still fires and the icon still hides and shows the window.
   PressPrintScreen(desktop);
   EXPECT_EQ(program.WaitForShots(14).size(), 14u);
@@ -514,6 +557,129 @@ TEST(Window, TheIconOutlivesAPanelRestart) {
   EXPECT_TRUE(Eventually([&] { return ShownWindows(desktop, program.Pid()).icons.size() == 1; }));
   program.ClickTrayIcon(1);
   EXPECT_TRUE(Eventually([&] { return !program.Window().visible; }));
+}
+
+
+// The clients the window manager keeps, bottom to top.
+std::vector<unsigned long> Stacking(const VirtualDesktop& desktop) {
+  const std::string out = desktop.Run("xprop -root -notype _NET_CLIENT_LIST_STACKING");
+  const std::regex id("0x[0-9a-fA-F]+");
+  std::vector<unsigned long> ids;
+  for (auto it = std::sregex_iterator(out.begin(), out.end(), id); it != std::sregex_iterator(); ++it)
+    ids.push_back(std::stoul(it->str(), nullptr, 16));
+  return ids;
+}
+
+unsigned long ActiveWindow(const VirtualDesktop& desktop) {
+  const std::string out = desktop.Run("xprop -root -notype _NET_ACTIVE_WINDOW");
+  std::smatch m;
+  return std::regex_search(out, m, std::regex("0x[0-9a-fA-F]+")) ? std::stoul(m.str(), nullptr, 16)
+                                                                  : 0;
+}
+
+// What the user needs of an open box: above the window, frame and all on the screen, the active
+// window, with the focus on its OK button.
+void ExpectInFront(const VirtualDesktop& desktop, Program& program, unsigned long box) {
+  const unsigned long window = program.Window().id;
+  EXPECT_TRUE(Eventually([&] {
+    const auto stack = Stacking(desktop);
+    const auto b = std::find(stack.begin(), stack.end(), box);
+    const auto w = std::find(stack.begin(), stack.end(), window);
+    return b != stack.end() && (w == stack.end() || b > w);
+  })) << "above the window";
+  EXPECT_TRUE(Eventually([&] { return ActiveWindow(desktop) == box; })) << "the active window";
+  EXPECT_EQ(program.Focus(), "OK");
+  XReference screen(desktop.DisplayName());
+  int x = 0, y = 0, w = 0, h = 0;
+  long left = 0, right = 0, top = 0, bottom = 0;
+  screen.Geometry(box, &x, &y, &w, &h);
+  screen.FrameExtents(box, &left, &right, &top, &bottom);
+  EXPECT_GE(x - left, 0);
+  EXPECT_GE(y - top, 0);
+  EXPECT_LE(x + w + right, desktop.Width());
+  EXPECT_LE(y + h + bottom, desktop.Height());
+}
+
+// Return reaches the box that has the focus, and closes it.
+void CloseWithReturn(const VirtualDesktop& desktop, Program& program, unsigned long box) {
+  desktop.Xdotool("key Return");
+  EXPECT_TRUE(Eventually([&] {
+    const auto open = program.WaitForDialog(0ms);
+    return !open || open->id != box;
+  })) << "Return closes it";
+}
+
+TEST(Window, AFailureReportStaysInFrontOfTheWindow) {
+  DesktopOptions options;
+  options.width = 1024;
+  options.height = 768;
+  options.panel = false;
+  VirtualDesktop desktop(options);
+  Program program(desktop);
+  fs::remove_all(program.ShotFolder());
+
+  // No tray and the window hidden: the report opens, and the window shows itself later.
+  PressPrintScreen(desktop);
+  auto report = program.WaitForDialog();
+  ASSERT_TRUE(report.has_value());
+  ASSERT_TRUE(Eventually([&] { return program.Window().visible; }, 8s));
+  Pause(500ms);
+  ExpectInFront(desktop, program, report->id);
+  CloseWithReturn(desktop, program, report->id);
+
+  // Opened by the button, with a path wider than the screen: it wraps.
+  program.SetText("edt_name1", std::string(200, 'x'));
+  program.Click("btn_screenshot");
+  report = program.WaitForDialog();
+  ASSERT_TRUE(report.has_value());
+  EXPECT_NE(report->text.find(std::string(200, 'x')), std::string::npos) << report->text;
+  ExpectInFront(desktop, program, report->id);
+
+  // Hidden and shown again through the icon, the window comes back below the report.
+  desktop.StartPanel();
+  ASSERT_TRUE(Eventually([&] { return ShownWindows(desktop, program.Pid()).icons.size() == 1; }));
+  program.ClickTrayIcon(1);
+  ASSERT_TRUE(Eventually([&] { return !program.Window().visible; }));
+  program.ClickTrayIcon(1);
+  ASSERT_TRUE(Eventually([&] { return program.Window().visible; }));
+  Pause(500ms);
+  ExpectInFront(desktop, program, report->id);
+  CloseWithReturn(desktop, program, report->id);
+}
+
+TEST(Window, PrintScreenFiresWhileABoxIsOpen) {
+  VirtualDesktop desktop({1024, 768, 24});
+  Program program(desktop);
+  fs::remove_all(program.ShotFolder());
+
+  // Two key-fired shots fail, the second while the first one's report is open.
+  PressPrintScreen(desktop);
+  const auto first = program.WaitForDialog();
+  ASSERT_TRUE(first.has_value());
+  PressPrintScreen(desktop);
+  std::optional<DialogInfo> second;
+  EXPECT_TRUE(Eventually([&] {
+    second = program.WaitForDialog(0ms);
+    return second && second->id != first->id;
+  })) << "a second report";
+  // The folder is back: the next press writes its file under the reports, and the name middle
+  // keeps counting.
+  fs::create_directory(program.ShotFolder());
+  PressPrintScreen(desktop);
+  EXPECT_EQ(program.WaitForShots(1).size(), 1u);
+  EXPECT_TRUE(Eventually(
+      [&] { return program.Widgets()["edt_namedatetimenumber"].text.ends_with(" 3"); }));
+  ASSERT_TRUE(program.TakeFailureReport().has_value());
+  ASSERT_TRUE(program.TakeFailureReport().has_value());
+
+  // The colour dialog's loop keeps the key too.
+  program.ShowWindow();
+  program.Click("shp_colour");
+  const auto colours = program.WaitForDialog();
+  ASSERT_TRUE(colours.has_value());
+  PressPrintScreen(desktop);
+  EXPECT_EQ(program.WaitForShots(2).size(), 2u);
+  desktop.Xdotool("windowactivate --sync " + std::to_string(colours->id) + " key Escape");
 }
 
 }  // namespace
