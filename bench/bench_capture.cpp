@@ -15,8 +15,9 @@
 #include "bench/the_display.h"
 #include "platform/display.h"
 #include "platform/stamp_font.h"
+#include "tests/support/text_rendering_application.h"
 #include "shot/capture.h"
-#include "shot/fixed_controls.h"
+#include "tests/support/fixed_controls.h"
 #include "shot/shot_command.h"
 #include "writers/bmp_writer.h"
 
@@ -162,7 +163,7 @@ int main(int argc, char** argv) {
   }
   std::filesystem::create_directories(kFolder);
   // The stamps are rendered by the toolkit, which needs its application object.
-  pruvo::TextRenderingApplication textRendering;
+  pruvo::test::TextRenderingApplication textRendering;
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -22,7 +22,7 @@
 
 #include "platform/display.h"
 #include "platform/pixel_buffer.h"
-#include "shot/fixed_controls.h"
+#include "tests/support/fixed_controls.h"
 #include "shot/shot_command.h"
 
 

@@ -39,19 +39,4 @@ std::string StampFaceName(std::string_view substitute);
 // and kept. Null in a build that renders no text.
 std::unique_ptr<StampFont> LoadStampFont(int pixelsPerInchY);
 
-// Text is rendered only while the toolkit's GUI application exists. A process that has none of
-// its own (a benchmark, a test) holds one of these for as long as it stamps text: it opens one
-// off screen, and does nothing when the process already has one or renders no text.
-class TextRenderingApplication {
- public:
-  TextRenderingApplication();
-  ~TextRenderingApplication();
-  TextRenderingApplication(const TextRenderingApplication&) = delete;
-  TextRenderingApplication& operator=(const TextRenderingApplication&) = delete;
-
- private:
-  struct Opened;
-  std::unique_ptr<Opened> opened_;
-};
-
 }  // namespace pruvo

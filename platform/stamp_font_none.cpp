@@ -8,9 +8,4 @@ std::unique_ptr<StampFont> LoadStampFont(int) {
   return nullptr;
 }
 
-struct TextRenderingApplication::Opened {};
-
-TextRenderingApplication::TextRenderingApplication() = default;
-TextRenderingApplication::~TextRenderingApplication() = default;
-
 }  // namespace pruvo

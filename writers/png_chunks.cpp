@@ -137,36 +137,6 @@ std::unique_ptr<uint8_t[]> AllocateBytes(size_t size) {
 
 // ---- CRC ----
 
-namespace {
-
-const std::array<uint32_t, 256>& CrcTable() {
-  // Built on first use; a function-local static is also safe should two threads race for it.
-  static const std::array<uint32_t, 256> table = [] {
-    std::array<uint32_t, 256> t{};
-    for (uint32_t n = 0; n < 256; ++n) {
-      uint32_t c = n;
-      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[n] = c;
-    }
-    return t;
-  }();
-  return table;
-}
-
-}  // namespace
-
-uint32_t UpdateCrc(uint32_t crc, const uint8_t* bytes, size_t count) {
-  const auto& table = CrcTable();
-  for (size_t i = 0; i < count; ++i) crc = table[(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
-  return crc;
-}
-
-uint32_t TableChunkCrc(const ChunkType& type, const uint8_t* data, size_t count) {
-  uint32_t crc = UpdateCrc(0xFFFFFFFFu, type.data(), type.size());
-  crc = UpdateCrc(crc, data, count);
-  return crc ^ 0xFFFFFFFFu;
-}
-
 uint32_t ChunkCrc(const ChunkType& type, const uint8_t* data, size_t count) {
   uLong crc = crc32_z(0, type.data(), type.size());
   if (count > 0) crc = crc32_z(crc, data, count);
@@ -178,13 +148,6 @@ uint32_t ChunkCrc(const ChunkType& type, const uint8_t* data, size_t count) {
 void Output::Write(const void* data, size_t size) {
   const struct iovec piece = {const_cast<void*>(data), size};
   WritePieces(&piece, 1);
-}
-
-void MemoryOutput::WritePieces(const struct iovec* pieces, size_t count) {
-  for (size_t i = 0; i < count; ++i) {
-    const auto* p = static_cast<const uint8_t*>(pieces[i].iov_base);
-    bytes_.insert(bytes_.end(), p, p + pieces[i].iov_len);
-  }
 }
 
 void FileOutput::WritePieces(const struct iovec* pieces, size_t count) {
@@ -369,13 +332,6 @@ png::ChunkType TChunk::TypeName(std::string_view className) {
     for (size_t i = 0; i < 4; ++i) type[i] = static_cast<uint8_t>(className[kPrefix.size() + i]);
   }
   return type;
-}
-
-void TChunk::SetData(const uint8_t* bytes, uint32_t count) {
-  auto data = png::AllocateBytes(count);
-  if (count > 0) std::memcpy(data.get(), bytes, count);
-  data_ = std::move(data);
-  dataLength_ = count;
 }
 
 bool TChunk::WriteTo(png::Output& output) const {

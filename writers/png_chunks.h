@@ -46,13 +46,7 @@ constexpr uint8_t kAllFilters = 0x1F;
 
 using ChunkType = std::array<uint8_t, 4>;
 
-// The chunk CRC, as the sample code of the PNG format computes it: a 256-entry table built on
-// first use, the register advanced one byte at a time. `crc` is the raw register (start with
-// 0xFFFFFFFF, complement at the end).
-uint32_t UpdateCrc(uint32_t crc, const uint8_t* bytes, size_t count);
-// The CRC of a chunk, over its type and then its data, by the table above.
-uint32_t TableChunkCrc(const ChunkType& type, const uint8_t* data, size_t count);
-// The same value by the compression library's faster CRC-32; this is what the writer uses.
+// The CRC of a chunk, over its type and then its data, by the compression library's CRC-32.
 uint32_t ChunkCrc(const ChunkType& type, const uint8_t* data, size_t count);
 
 // Where the bytes of a PNG file go.
@@ -62,16 +56,6 @@ class Output {
   // Writes the pieces in order, all of them, or raises.
   virtual void WritePieces(const struct iovec* pieces, size_t count) = 0;
   void Write(const void* data, size_t size);
-};
-
-// Collects the bytes in memory.
-class MemoryOutput : public Output {
- public:
-  void WritePieces(const struct iovec* pieces, size_t count) override;
-  const std::vector<uint8_t>& Bytes() const { return bytes_; }
-
- private:
-  std::vector<uint8_t> bytes_;
 };
 
 // Writes to an open file. The framing of a chunk comes in small pieces, so small writes are
@@ -182,7 +166,6 @@ class TChunk {
   const png::ChunkType& Type() const { return type_; }
   const uint8_t* Data() const { return data_.get(); }
   uint32_t DataLength() const { return dataLength_; }
-  void SetData(const uint8_t* bytes, uint32_t count);
 
  protected:
   TChunk(TPNGObject& owner, std::string_view className)

@@ -12,37 +12,22 @@
 
 #include "platform/exceptions.h"
 #include "shot/datetime_texts.h"
-#include "shot/fixed_controls.h"
+#include "tests/support/fake_display.h"
+#include "tests/support/fixed_controls.h"
 #include "shot/marks.h"
 #include "shot/shot_command.h"
 
 namespace pruvo {
 namespace {
 
-class CursorDisplay : public Display {
+// A white 640 x 400 screen with no active window.
+class CursorDisplay : public test::FakeDisplay {
  public:
-  std::optional<CursorImage> cursor;
-  int cursorReads = 0;
-
-  Size ScreenSize() override { return {640, 400}; }
-  Rect DesktopRect() override { return {0, 0, 640, 400}; }
-  TBitmap NewBitmap() override { return TBitmap(PixelFormat::Rgb32()); }
-  int BitsPerPixel() override { return 32; }
-  std::optional<WindowId> ForegroundWindow() override { return std::nullopt; }
-  std::optional<Rect> WindowRect(WindowId, bool) override { return std::nullopt; }
-  std::optional<Rect> TaskBarRect() override { return std::nullopt; }
-  // A white screen.
-  Rect ReadPixels(const Rect&, TBitmap& bitmap) override {
-    for (int y = 0; y < bitmap.Height(); ++y)
-      bitmap.FillRow(y, 0, bitmap.Width(), bitmap.WhiteValue());
-    return {0, 0, bitmap.Width(), bitmap.Height()};
+  CursorDisplay() {
+    root = {0, 0, 640, 400};
+    foreground.reset();
+    pixel = [](int, int) { return 0xFFFFFFu; };
   }
-  std::optional<CursorImage> Cursor() override {
-    ++cursorReads;
-    return cursor;
-  }
-  uint16_t PrintScreenKeyState() override { return 0; }
-  void PrepareCapture() override {}
 };
 
 // Boxes 6 pixels a character wide and 13 high, each pixel a distinct opaque colour.

@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "test_png_support.h"
+#include "tests/support/png_support.h"
 #include "writers/png_chunks.h"
 #include "writers/png_writer.h"
 

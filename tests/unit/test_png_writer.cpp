@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "platform/exceptions.h"
-#include "test_png_support.h"
+#include "tests/support/png_support.h"
 #include "writers/png_writer.h"
 
 namespace pruvo {

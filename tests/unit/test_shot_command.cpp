@@ -10,54 +10,15 @@
 
 #include "platform/exceptions.h"
 #include "shot/capture.h"
-#include "shot/fixed_controls.h"
+#include "tests/support/fake_display.h"
+#include "tests/support/fixed_controls.h"
 
 namespace pruvo {
 namespace {
 
 namespace fs = std::filesystem;
 
-// A 1920 x 1080 screen whose pixel at (x, y) is x + 4096 * y, with a window and a task bar.
-class FakeDisplay : public Display {
- public:
-  Rect root{0, 0, 1920, 1080};
-  std::optional<WindowId> foreground = 7;
-  Rect frame{92, 20, 508, 358}, client{100, 50, 500, 350};
-  std::optional<Rect> taskBar;
-  int reads = 0;
-
-  Size ScreenSize() override { return {root.Width(), root.Height()}; }
-  Rect DesktopRect() override { return root; }
-  TBitmap NewBitmap() override { return TBitmap(PixelFormat::Rgb32()); }
-  int BitsPerPixel() override { return 32; }
-  std::optional<WindowId> ForegroundWindow() override { return foreground; }
-  std::optional<Rect> WindowRect(WindowId, bool withFrame) override { return withFrame ? frame : client; }
-  std::optional<Rect> TaskBarRect() override { return taskBar; }
-  // The screen as the read sees it; smaller than `root` when it shrank after the shot sized
-  // its picture.
-  std::optional<Rect> readable;
-  bool readFails = false;
-  Rect ReadPixels(const Rect& source, TBitmap& bitmap) override {
-    ++reads;
-    if (readFails) throw Exception("Cannot read the screen");
-    const Rect screen = readable.value_or(root);
-    Rect written{bitmap.Width(), bitmap.Height(), 0, 0};
-    for (int y = std::max(source.top, screen.top); y < std::min(source.bottom, screen.bottom); ++y)
-      for (int x = std::max(source.left, screen.left); x < std::min(source.right, screen.right); ++x) {
-        const int bx = x - source.left, by = y - source.top;
-        if (bx >= 0 && by >= 0 && bx < bitmap.Width() && by < bitmap.Height()) {
-          bitmap.SetPixel(bx, by, uint32_t(x + 4096 * y) & 0xFFFFFF);
-          written = {std::min(written.left, bx), std::min(written.top, by), std::max(written.right, bx + 1),
-                     std::max(written.bottom, by + 1)};
-        }
-      }
-    return written.left < written.right ? written : Rect{};
-  }
-  std::optional<CursorImage> cursor;
-  std::optional<CursorImage> Cursor() override { return cursor; }
-  uint16_t PrintScreenKeyState() override { return 0; }
-  void PrepareCapture() override {}
-};
+using test::FakeDisplay;
 
 // Records the button's states and refreshes the name middle as the window would.
 class FakeControls : public FixedShotControls {

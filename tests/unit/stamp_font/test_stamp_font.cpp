@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/stamp_font.h"
+#include "tests/support/text_rendering_application.h"
 
 namespace pruvo {
 namespace {
@@ -98,6 +99,6 @@ TEST(StampFont, HigherResolutionGivesLargerCells) {
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
-  pruvo::TextRenderingApplication application;
+  pruvo::test::TextRenderingApplication application;
   return RUN_ALL_TESTS();
 }

@@ -1,10 +1,13 @@
-// Helpers of the PNG writer tests: splitting a file into its chunks, inflating the image data,
-// and decoding the whole file with an independent decoder.
+// Helpers of the PNG writer tests: an output that collects the bytes in memory, the chunk CRC
+// computed the slow way, splitting a file into its chunks, inflating the image data, and
+// decoding the whole file with an independent decoder.
 #pragma once
 
 #include <png.h>
+#include <sys/uio.h>
 #include <zlib.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -16,6 +19,42 @@
 
 #include "platform/bitmap.h"
 #include "writers/png_chunks.h"
+
+namespace pruvo::png {
+
+class MemoryOutput : public Output {
+ public:
+  void WritePieces(const struct iovec* pieces, size_t count) override {
+    for (size_t i = 0; i < count; ++i) {
+      const auto* p = static_cast<const uint8_t*>(pieces[i].iov_base);
+      bytes_.insert(bytes_.end(), p, p + pieces[i].iov_len);
+    }
+  }
+  const std::vector<uint8_t>& Bytes() const { return bytes_; }
+
+ private:
+  std::vector<uint8_t> bytes_;
+};
+
+// A 256-entry table, the register advanced one byte at a time, over the type and then the data.
+inline uint32_t TableChunkCrc(const ChunkType& type, const uint8_t* data, size_t count) {
+  static const std::array<uint32_t, 256> table = [] {
+    std::array<uint32_t, 256> t{};
+    for (uint32_t n = 0; n < 256; ++n) {
+      uint32_t c = n;
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      t[n] = c;
+    }
+    return t;
+  }();
+  uint32_t crc = 0xFFFFFFFFu;
+  for (const uint8_t b : type) crc = table[(crc ^ b) & 0xFF] ^ (crc >> 8);
+  for (size_t i = 0; i < count; ++i) crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
+  return crc ^ 0xFFFFFFFFu;
+}
+
+}  // namespace pruvo::png
+
 
 namespace pruvo::test {
 
