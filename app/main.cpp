@@ -47,6 +47,16 @@ int main(int argc, char* argv[]) {
     QSettings::setPath(format, QSettings::UserScope, "/proc/self/no-settings");
     QSettings::setPath(format, QSettings::SystemScope, "/proc/self/no-settings");
   }
+  const std::string executable = pruvo::ExecutablePath();
+  const std::string title = pruvo::ApplicationTitle(executable);
+  // Without a display the toolkit would end the process with an abort; say so and end first.
+  std::unique_ptr<pruvo::Display> display;
+  try {
+    display = pruvo::Display::Open();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s: %s\n", title.c_str(), e.what());
+    return 1;
+  }
   QApplication app(argc, argv);
 
   // A Tahoma of the same metrics keeps every caption inside its control.
@@ -56,20 +66,11 @@ int main(int argc, char* argv[]) {
   font.setPixelSize(11);
   QApplication::setFont(font);
 
-  const std::string executable = pruvo::ExecutablePath();
-  const std::string title = pruvo::ApplicationTitle(executable);
   pruvo::SetFailureReportCaption(title);
   QApplication::setApplicationName(QString::fromStdString(title));
   // Lets the desktop match the window to the installed desktop entry and its icon.
   QGuiApplication::setDesktopFileName("pruvo-screenshot");
 
-  std::unique_ptr<pruvo::Display> display;
-  try {
-    display = pruvo::Display::Open();
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s: %s\n", title.c_str(), e.what());
-    return 1;
-  }
   display->SetToolkitPixelsPerInch(ToolkitPixelsPerInch());
   display->PrepareCapture();
   // A JPEG object's decoding format starts from the display's depth, read once.

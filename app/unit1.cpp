@@ -403,10 +403,10 @@ void TForm1::PlaceTopRight() {
   const QPoint corner(monitor.left, monitor.top);
   const QScreen* screen = QGuiApplication::screenAt(corner);
   const qreal ratio = screen ? screen->devicePixelRatio() : qApp->devicePixelRatio();
-  const int width = qRound(monitor.Width() / ratio);
+  const int monitorWidth = qRound(monitor.Width() / ratio);
   const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-  const int outerWidth = this->width() + frame.left() + frame.right();
-  const QPoint client = corner + QPoint(width - outerWidth + frame.left(), frame.top());
+  const int outerWidth = width() + frame.left() + frame.right();
+  const QPoint client = corner + QPoint(monitorWidth - outerWidth + frame.left(), frame.top());
   if (windowHandle()) {
     windowHandle()->setPosition(client);
   } else {

@@ -167,6 +167,10 @@ TEST(Installed, CommandLineWithoutADisplay) {
     EXPECT_LT(std::count(bad.err.begin(), bad.err.end(), '\n'), 5) << "a short usage";
   }
 
+  // Without an argument the program needs a display, and says so.
+  const Outcome none = RunWithoutDisplay(dest.Path(), program);
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.err, "pruvo-screenshot: Cannot open the X display\n");
 }
 
 // The installed program started on a desktop, as `user` (empty: as the test runs), with its
@@ -232,7 +236,9 @@ TEST(Installed, ShotFolderOfTheInstalledProgram) {
   }
   fs::permissions(bin, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                   fs::perm_options::remove);
-  if (root) ASSERT_EQ(chown(userHome.Path().c_str(), 65534, 65534), 0);
+  if (root) {
+    ASSERT_EQ(chown(userHome.Path().c_str(), 65534, 65534), 0);
+  }
   const fs::path pictures = userHome.Path() / "Pictures" / "ScreenShots";
   const fs::path shot = ShotOfInstalledProgram(desktop, program, userHome.Path(), pictures, user);
   EXPECT_EQ(shot.parent_path(), pictures);
