@@ -74,8 +74,8 @@ class TempFolder {
 void Install(const fs::path& destdir, const std::string& prefix) {
   const fs::path build = ProgramPath().parent_path().parent_path();
   const std::string command = "DESTDIR=" + Quote(destdir.string()) + " cmake --install " +
-                              Quote(build.string()) + " --prefix " + Quote(prefix) +
-                              " >" + Quote((destdir / "install.log").string()) + " 2>&1";
+                              Quote(build.string()) + " --prefix " + Quote(prefix) + " >" +
+                              Quote((destdir / "install.log").string()) + " 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0) << FileText(destdir / "install.log");
 }
 
@@ -131,10 +131,10 @@ TEST(Installed, FilesOfAnInstalledProgram) {
   // Justified text: the words are looked for with single spaces between them.
   const std::string rendered = std::regex_replace(man.out, std::regex("\\s+"), " ");
   for (const char* words :
-       {"NAME pruvo-screenshot - take numbered screenshots", "Print Screen key",
-        "FILES", "ScreenShots/ beside the program, when the program's folder can be written",
-        "~/Pictures/ScreenShots/ otherwise, as for a program installed under /usr",
-        "--version", "cp /usr/local/share/applications/pruvo-screenshot.desktop ~/.config/autostart/"}) {
+       {"NAME pruvo-screenshot - take numbered screenshots", "Print Screen key", "FILES",
+        "ScreenShots/ beside the program, when the program's folder can be written",
+        "~/Pictures/ScreenShots/ otherwise, as for a program installed under /usr", "--version",
+        "cp /usr/local/share/applications/pruvo-screenshot.desktop ~/.config/autostart/"}) {
     EXPECT_NE(rendered.find(words), std::string::npos) << words << " in\n" << man.out;
   }
 }
@@ -219,7 +219,8 @@ TEST(Installed, ShotFolderOfTheInstalledProgram) {
 
   // Writable: the portable use.
   TempFolder home;
-  const fs::path beside = ShotOfInstalledProgram(desktop, program, home.Path(), bin / "ScreenShots", "");
+  const fs::path beside =
+      ShotOfInstalledProgram(desktop, program, home.Path(), bin / "ScreenShots", "");
   ASSERT_EQ(beside.parent_path(), bin / "ScreenShots");
   EXPECT_GT(fs::file_size(beside), 1024u * 768u);
   EXPECT_FALSE(fs::exists(home.Path() / "Pictures"));

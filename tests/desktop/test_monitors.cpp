@@ -58,8 +58,8 @@ void ExpectFrameAtTopRight(XReference& screen, unsigned long window, int right, 
     screen.FrameExtents(window, &left, &rightExtent, &topExtent, &bottom);
     return topExtent > 0 && std::abs(x + w + int(rightExtent) - right) <= slack &&
            y - topExtent == top;
-  })) << "frame right " << x + w + rightExtent << " top " << y - topExtent << ", want " << right
-      << " " << top;
+  })) << "frame right "
+      << x + w + rightExtent << " top " << y - topExtent << ", want " << right << " " << top;
 }
 
 // The window at the primary monitor's top-right corner and the stamps' positions on it, with
@@ -79,8 +79,10 @@ TEST(Monitors, WindowAndDefaultsOnThePrimaryMonitor) {
 
     const auto widgets = program.Widgets();
     const std::pair<const char*, int> defaults[] = {
-        {"edt_datepositionx", primary.Right() - 80},   {"edt_datepositiony", primary.Bottom() - 20},
-        {"edt_timepositionx", primary.Right() - 80},   {"edt_timepositiony", primary.Bottom() - 40},
+        {"edt_datepositionx", primary.Right() - 80},
+        {"edt_datepositiony", primary.Bottom() - 20},
+        {"edt_timepositionx", primary.Right() - 80},
+        {"edt_timepositiony", primary.Bottom() - 40},
         {"edt_customtextpositionx", primary.Right() - 300},
         {"edt_customtextpositiony", primary.y + 10},
     };
@@ -145,8 +147,8 @@ TEST(Monitors, ScaledDesktopStampsAndWindow) {
   size_t bad = 0;
   for (int y = 0; y < areaHeight; ++y) {
     for (int x = desktop.Width() - areaWidth; x < desktop.Width(); ++x) {
-      const bool inBox = x >= left && x < left + expected.width && y >= top &&
-                         y < top + expected.height;
+      const bool inBox =
+          x >= left && x < left + expected.width && y >= top && y < top + expected.height;
       const uint32_t want =
           inBox ? expected.pixels[size_t(y - top) * expected.width + (x - left)] & 0xFFFFFF
                 : root[size_t(y) * areaWidth + (x - (desktop.Width() - areaWidth))];

@@ -90,7 +90,8 @@ TEST(Files, ShotFolderOfAnInstalledProgram) {
   };
   // Permission bits hold only for users other than root.
   if (geteuid() != 0) {
-    fs::permissions(base / "locked" / "ScreenShots", fs::perms::owner_write, fs::perm_options::remove);
+    fs::permissions(base / "locked" / "ScreenShots", fs::perms::owner_write,
+                    fs::perm_options::remove);
     fs::permissions(base / "locked", fs::perms::owner_write, fs::perm_options::remove);
     fs::permissions(base / "locked-with-folder", fs::perms::owner_write, fs::perm_options::remove);
     cases.push_back({(base / "locked/prog").string(), pictures, pictures + "/ScreenShots/"});
