@@ -1,17 +1,44 @@
 // Pruvo ScreenShot: starts hidden with only its tray icon; the window holds every setting.
 #include <QApplication>
+#include <QDir>
 #include <QFontDatabase>
+#include <QScreen>
 #include <QSettings>
+#include <QStandardPaths>
 #include <clocale>
 #include <cstdio>
 
+#include "app/command_line.h"
 #include "app/failure_report.h"
 #include "app/unit1.h"
 #include "platform/display.h"
 #include "platform/files.h"
 #include "writers/jpeg_writer.h"
 
+namespace {
+
+// The toolkit's logical pixels per inch in device pixels (it scales its own pixels by the
+// screen's ratio); 0 when it has no screen.
+int ToolkitPixelsPerInch() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return 0;
+  return qRound(screen->logicalDotsPerInchY() * screen->devicePixelRatio());
+}
+
+// The shot folder for this copy of the program; the user's pictures folder is made when the
+// shots go there and it is missing, as the desktop would make it.
+std::string PrepareShotFolder(const std::string& executable) {
+  const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+  const std::string folder = pruvo::ChooseShotFolder(executable, pictures.toStdString());
+  if (folder != pruvo::ShotFolder(executable)) QDir().mkpath(pictures);
+  return folder;
+}
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
+  // --help and --version answer without a display.
+  if (const auto status = pruvo::AnswerCommandLine(argc, argv, stdout, stderr)) return *status;
   std::setlocale(LC_ALL, "");
   // The toolkit keeps the colour dialog's custom colours in a settings file of the user's and
   // reads them back at the next start; this program stores nothing, so its settings go to a
@@ -19,6 +46,16 @@ int main(int argc, char* argv[]) {
   for (const auto format : {QSettings::NativeFormat, QSettings::IniFormat}) {
     QSettings::setPath(format, QSettings::UserScope, "/proc/self/no-settings");
     QSettings::setPath(format, QSettings::SystemScope, "/proc/self/no-settings");
+  }
+  const std::string executable = pruvo::ExecutablePath();
+  const std::string title = pruvo::ApplicationTitle(executable);
+  // Without a display the toolkit would end the process with an abort; say so and end first.
+  std::unique_ptr<pruvo::Display> display;
+  try {
+    display = pruvo::Display::Open();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s: %s\n", title.c_str(), e.what());
+    return 1;
   }
   QApplication app(argc, argv);
 
@@ -29,23 +66,17 @@ int main(int argc, char* argv[]) {
   font.setPixelSize(11);
   QApplication::setFont(font);
 
-  const std::string executable = pruvo::ExecutablePath();
-  const std::string title = pruvo::ApplicationTitle(executable);
   pruvo::SetFailureReportCaption(title);
   QApplication::setApplicationName(QString::fromStdString(title));
+  // Lets the desktop match the window to the installed desktop entry and its icon.
+  QGuiApplication::setDesktopFileName("pruvo-screenshot");
 
-  std::unique_ptr<pruvo::Display> display;
-  try {
-    display = pruvo::Display::Open();
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s: %s\n", title.c_str(), e.what());
-    return 1;
-  }
+  display->SetToolkitPixelsPerInch(ToolkitPixelsPerInch());
   display->PrepareCapture();
   // A JPEG object's decoding format starts from the display's depth, read once.
   pruvo::TJPEGImage::SetDisplayBitsPerPixel(display->BitsPerPixel());
 
-  pruvo::TForm1 form(*display, pruvo::ShotFolder(executable), title);
+  pruvo::TForm1 form(*display, PrepareShotFolder(executable), title);
   // Closing the window is the one way to end the program: the loop ends with it, and the form
   // takes its tray icon along as it goes.
   form.setAttribute(Qt::WA_QuitOnClose, true);

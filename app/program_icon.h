@@ -4,7 +4,9 @@
 
 namespace pruvo {
 
-// The program's own icon, drawn at 32 x 32: a small camera over a screen.
+// The program's own icon, a small camera over a screen: the pictures rendered from
+// data/pruvo-screenshot.svg at every size the icon theme has, built into the program, so the
+// tray, the window and the installed icon show the same picture.
 QIcon ProgramIcon();
 
 }  // namespace pruvo

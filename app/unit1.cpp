@@ -328,7 +328,8 @@ void TForm1::SetTabOrder() {
 }
 
 void TForm1::FormCreate() {
-  const Size screen = display_.ScreenSize();
+  // The primary monitor's size and place: the stamps' defaults land on it in a desktop shot.
+  const Rect screen = display_.PrimaryMonitor();
   PlaceTopRight();
 
   trayIcon_ = new QSystemTrayIcon(ProgramIcon(), this);
@@ -346,13 +347,13 @@ void TForm1::FormCreate() {
 
   LoadDateTimeTexts();
 
-  edt_datepositionx->setText(QString::number(screen.width - 80));
-  edt_datepositiony->setText(QString::number(screen.height - 20));
-  edt_timepositionx->setText(QString::number(screen.width - 80));
-  edt_timepositiony->setText(QString::number(screen.height - 40));
+  edt_datepositionx->setText(QString::number(screen.right - 80));
+  edt_datepositiony->setText(QString::number(screen.bottom - 20));
+  edt_timepositionx->setText(QString::number(screen.right - 80));
+  edt_timepositiony->setText(QString::number(screen.bottom - 40));
   edt_customtext->setText("ScreenShot");
-  edt_customtextpositionx->setText(QString::number(screen.width - 300));
-  edt_customtextpositiony->setText("10");
+  edt_customtextpositionx->setText(QString::number(screen.right - 300));
+  edt_customtextpositiony->setText(QString::number(screen.top + 10));
 
   TimerIconTimer();
   InstallWidgetDump(this, trayIcon_);
@@ -394,11 +395,17 @@ void TForm1::ShowForm() {
 }
 
 void TForm1::PlaceTopRight() {
-  // The frame's right edge on the screen's right edge, its top at the top.
-  const Size screen = display_.ScreenSize();
+  // The frame's right edge on the primary monitor's right edge, its top at the monitor's top.
+  // The monitor is in device pixels; the toolkit places windows in its own pixels, which a
+  // scaled desktop makes larger, counted from the monitor's corner.
+  const Rect monitor = display_.PrimaryMonitor();
+  const QPoint corner(monitor.left, monitor.top);
+  const QScreen* screen = QGuiApplication::screenAt(corner);
+  const qreal ratio = screen ? screen->devicePixelRatio() : qApp->devicePixelRatio();
+  const int monitorWidth = qRound(monitor.Width() / ratio);
   const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
   const int outerWidth = width() + frame.left() + frame.right();
-  const QPoint client(screen.width - outerWidth + frame.left(), frame.top());
+  const QPoint client = corner + QPoint(monitorWidth - outerWidth + frame.left(), frame.top());
   if (windowHandle()) {
     windowHandle()->setPosition(client);
   } else {

@@ -49,11 +49,20 @@ class Display {
   static std::unique_ptr<Display> Open();
   virtual ~Display() = default;
 
-  // The primary monitor's size (the root window's when no primary output is named).
+  // The primary monitor's size.
   virtual Size ScreenSize() = 0;
-  // The screen's vertical resolution in dots per inch. A display that cannot tell is taken to
-  // have the common 96.
-  virtual int PixelsPerInchY() { return 96; }
+  // The primary monitor in root coordinates: the monitor the desktop marks primary, else its
+  // first monitor, else the whole root window.
+  virtual Rect PrimaryMonitor() {
+    const Size size = ScreenSize();
+    return {0, 0, size.width, size.height};
+  }
+  // The desktop's logical pixels per inch, the resolution its fonts are sized for: the one the
+  // desktop sets (X11's Xft.dpi resource), else the toolkit's (SetToolkitPixelsPerInch), else
+  // the common 96.
+  virtual int PixelsPerInchY() { return toolkitPixelsPerInch_ > 0 ? toolkitPixelsPerInch_ : 96; }
+  // The toolkit's logical pixels per inch, for when the desktop sets none; 0 when it has none.
+  void SetToolkitPixelsPerInch(int pixelsPerInch) { toolkitPixelsPerInch_ = pixelsPerInch; }
   // The root window: every monitor at its true place.
   virtual Rect DesktopRect() = 0;
 
@@ -88,6 +97,9 @@ class Display {
   // Makes the first shot as fast as the later ones: sets up the pixel transfer and touches its
   // memory once.
   virtual void PrepareCapture() = 0;
+
+ private:
+  int toolkitPixelsPerInch_ = 0;
 };
 
 }  // namespace pruvo

@@ -89,6 +89,18 @@ std::string ShotFolder(const std::string& executablePath) {
   return folder + "/ScreenShots/";
 }
 
+std::string ChooseShotFolder(const std::string& executablePath, const std::string& picturesFolder) {
+  const std::string beside = ShotFolder(executablePath);
+  const std::string programFolder =
+      beside.substr(0, beside.size() - std::string("ScreenShots/").size());
+  const bool writable = ::access(programFolder.c_str(), W_OK | X_OK) == 0 ||
+                        ::access(beside.c_str(), W_OK | X_OK) == 0;
+  if (writable || picturesFolder.empty()) return beside;
+  std::string folder = picturesFolder;
+  if (folder.back() != '/') folder += '/';
+  return folder + "ScreenShots/";
+}
+
 namespace {
 
 size_t Utf8Length(unsigned char lead) {

@@ -128,28 +128,42 @@ class X11Display final : public Display {
   }
 
   Size ScreenSize() override {
-    Size root{DisplayWidth(dpy_, screen_), DisplayHeight(dpy_, screen_)};
-    XWindowAttributes attributes;
-    if (XGetWindowAttributes(dpy_, root_, &attributes)) root = {attributes.width, attributes.height};
-    if (!hasRandr_) return root;
-    const RROutput primary = XRRGetOutputPrimary(dpy_, root_);
-    if (primary == None) return root;
-    std::unique_ptr<XRRScreenResources, decltype(&XRRFreeScreenResources)> resources(
-        XRRGetScreenResourcesCurrent(dpy_, root_), XRRFreeScreenResources);
-    if (!resources) return root;
-    std::unique_ptr<XRROutputInfo, decltype(&XRRFreeOutputInfo)> output(
-        XRRGetOutputInfo(dpy_, resources.get(), primary), XRRFreeOutputInfo);
-    if (!output || output->crtc == None) return root;
-    std::unique_ptr<XRRCrtcInfo, decltype(&XRRFreeCrtcInfo)> crtc(
-        XRRGetCrtcInfo(dpy_, resources.get(), output->crtc), XRRFreeCrtcInfo);
-    if (!crtc || crtc->width == 0 || crtc->height == 0) return root;
-    return {static_cast<int>(crtc->width), static_cast<int>(crtc->height)};
+    const Rect monitor = PrimaryMonitor();
+    return {monitor.Width(), monitor.Height()};
+  }
+
+  Rect PrimaryMonitor() override {
+    const Rect root = DesktopRect();
+    // Monitors (with their place on the root window) came with RandR 1.5.
+    int major = 0, minor = 0;
+    if (!hasRandr_ || !XRRQueryVersion(dpy_, &major, &minor) || major < 1 ||
+        (major == 1 && minor < 5)) {
+      return root;
+    }
+    int count = 0;
+    std::unique_ptr<XRRMonitorInfo, decltype(&XRRFreeMonitors)> monitors(
+        XRRGetMonitors(dpy_, root_, True, &count), XRRFreeMonitors);
+    if (!monitors || count <= 0) return root;
+    const XRRMonitorInfo* chosen = monitors.get();
+    for (int i = 0; i < count; ++i) {
+      if (monitors.get()[i].primary) {
+        chosen = monitors.get() + i;
+        break;
+      }
+    }
+    if (chosen->width <= 0 || chosen->height <= 0) return root;
+    return {chosen->x, chosen->y, chosen->x + chosen->width, chosen->y + chosen->height};
   }
 
   int PixelsPerInchY() override {
-    const int millimetres = DisplayHeightMM(dpy_, screen_);
-    if (millimetres <= 0) return 96;
-    return static_cast<int>(std::lround(DisplayHeight(dpy_, screen_) * 25.4 / millimetres));
+    // Scaled desktops say their resolution in the Xft.dpi resource; it is read as the font
+    // library reads it, from the server's resources (or the user's defaults file without them).
+    if (const char* value = XGetDefault(dpy_, "Xft", "dpi")) {
+      char* end = nullptr;
+      const double dpi = std::strtod(value, &end);
+      if (end != value && dpi >= 1 && dpi < 10000) return static_cast<int>(std::lround(dpi));
+    }
+    return Display::PixelsPerInchY();
   }
 
   Rect DesktopRect() override {

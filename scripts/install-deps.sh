@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs every Debian 12 package the build, the tests and the benchmarks need,
+# Installs every Debian 12 package the build, the package, the tests and the benchmarks need,
 # and the locales the tests read. Safe to run again: it installs only what is missing.
 set -euo pipefail
 
@@ -10,7 +10,8 @@ packages=(
   zlib1g-dev libjpeg62-turbo-dev libjpeg-turbo-progs libpng-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  xvfb xauth openbox trayer xdotool xclip x11-utils x11-apps
+  xvfb xauth openbox trayer xdotool xclip x11-utils x11-apps x11-xserver-utils
+  librsvg2-bin dpkg-dev file desktop-file-utils man-db
   fonts-wine fonts-dejavu-core fontconfig
   locales
 )

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the unit tests, the desktop tests
+# Installs what is missing, builds, makes and checks the Debian package, and runs every test:
+# the unit tests, the desktop tests
 # (each on an X server of its own), the unit tests again under AddressSanitizer and
 # UndefinedBehaviorSanitizer, and the fuzz target for a bounded time.
 set -euo pipefail
@@ -12,6 +13,9 @@ bash scripts/install-deps.sh
 echo "== build"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$jobs"
+
+echo "== Debian package"
+bash scripts/package.sh
 
 echo "== unit tests"
 (cd build && ctest -L unit -j "$jobs" --output-on-failure)

@@ -1,0 +1,26 @@
+# The Debian package (cpack -G DEB in the build folder): what `cmake --install` puts under
+# /usr. Its library dependencies are worked out by dpkg-shlibdeps from what the program links.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME pruvo-screenshot)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "Pruvo")
+set(CPACK_PACKAGE_CONTACT "Pruvo developers <developers@pruvo.net>")
+set(CPACK_PACKAGE_HOMEPAGE_URL "https://pruvo.net/")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The interface was laid out for Tahoma's metrics; the program uses the metric twin that this
+# package ships when it is there.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wine")
+# The short description, then the long one.
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "screenshot tool for the tray of an X11 desktop")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Pruvo ScreenShot lives in the tray of an X11 desktop and takes a numbered screenshot
+each time the Print Screen key is pressed, without a dialog in the way. Its one window
+holds every setting: the whole desktop or the active window (with or without its
+frame), the task bar left out or not, the mouse cursor marked, and the time, the date
+and a text of your own stamped onto the picture. Each shot is written as one BMP, JPEG
+or PNG file into a ScreenShots folder in your pictures folder.")
+include(CPack)
