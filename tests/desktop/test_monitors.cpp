@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/stamp_font.h"
+#include "tests/support/text_rendering_application.h"
 #include "tests/desktop/harness.h"
 #include "tests/desktop/x_reference.h"
 
@@ -133,7 +134,7 @@ TEST(Monitors, ScaledDesktopStampsAndWindow) {
   std::this_thread::sleep_for(300ms);
 
   // "ScreenShot" at its default place, (width - 300, 10), as the stamp font at 144 dpi draws it.
-  TextRenderingApplication text;
+  test::TextRenderingApplication text;
   const auto font = LoadStampFont(144);
   ASSERT_EQ(font->PixelSize(), 16);
   const ArgbImage expected = font->TextBox("ScreenShot");
