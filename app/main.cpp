@@ -13,7 +13,6 @@
 #include "app/unit1.h"
 #include "platform/display.h"
 #include "platform/files.h"
-#include "writers/jpeg_writer.h"
 
 namespace {
 
@@ -73,8 +72,6 @@ int main(int argc, char* argv[]) {
 
   display->SetToolkitPixelsPerInch(ToolkitPixelsPerInch());
   display->PrepareCapture();
-  // A JPEG object's decoding format starts from the display's depth, read once.
-  pruvo::TJPEGImage::SetDisplayBitsPerPixel(display->BitsPerPixel());
 
   pruvo::TForm1 form(*display, PrepareShotFolder(executable), title);
   // Closing the window is the one way to end the program: the loop ends with it, and the form

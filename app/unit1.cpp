@@ -525,14 +525,14 @@ void TForm1::Author1Click() {
                  "Pruvo ScreenShot, by the Pruvo developers, made for pruvo.net.\r\r\r2026");
 }
 
-int TForm1::CaptureSource() const {
-  return CheckedIndex(sources_, 3);
+Source TForm1::CaptureSource() const {
+  return static_cast<Source>(CheckedIndex(sources_, 3));
 }
 bool TForm1::RemoveTaskBar() const {
   return cb_taskbar->isChecked();
 }
-int TForm1::FileType() const {
-  return CheckedIndex(fileTypes_, 3);
+ImageFileType TForm1::FileType() const {
+  return static_cast<ImageFileType>(CheckedIndex(fileTypes_, 3));
 }
 std::string TForm1::JpegQuality() const {
   return Utf8(edt_jpgquality->text());
@@ -549,8 +549,8 @@ std::string TForm1::NameSuffix() const {
 bool TForm1::IncludeCursor() const {
   return cb_includecursor->isChecked();
 }
-int TForm1::Marker() const {
-  return CheckedIndex(markers_, 2);
+MarkerKind TForm1::Marker() const {
+  return static_cast<MarkerKind>(CheckedIndex(markers_, 2));
 }
 Rgb TForm1::DotColour() const {
   const QColor c = shp_colour->Brush();

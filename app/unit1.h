@@ -32,15 +32,15 @@ class TForm1 : public QWidget, public ShotControls {
   ~TForm1() override;
 
   // ShotControls
-  int CaptureSource() const override;
+  Source CaptureSource() const override;
   bool RemoveTaskBar() const override;
-  int FileType() const override;
+  ImageFileType FileType() const override;
   std::string JpegQuality() const override;
   std::string NamePrefix() const override;
   std::string NameMiddle() const override;
   std::string NameSuffix() const override;
   bool IncludeCursor() const override;
-  int Marker() const override;
+  MarkerKind Marker() const override;
   Rgb DotColour() const override;
   bool IncludeTime() const override;
   std::string TimeX() const override;

@@ -125,7 +125,7 @@ BENCHMARK(BM_WholeBmpShot)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_WholeJpegShot(benchmark::State& state) {
   FixedShotControls controls;
-  controls.fileType = 1;
+  controls.fileType = pruvo::ImageFileType::Jpg;
   ShotCommand command(controls, TheDisplay(), kFolder);
   for (auto _ : state) {
     command.NoteLiveStatusRefreshed();

@@ -47,7 +47,7 @@ double FileBytes(const std::string& path) {
 
 void BM_WholePngShot(benchmark::State& state) {
   FixedShotControls controls;
-  controls.fileType = 2;
+  controls.fileType = pruvo::ImageFileType::Png;
   ShotCommand command(controls, TheDisplay(), kFolder);
   for (auto _ : state) {
     command.NoteLiveStatusRefreshed();
@@ -68,7 +68,7 @@ void ReportShotMemory() {
   auto display = pruvo::Display::Open();
   display->PrepareCapture();
   FixedShotControls controls;
-  controls.fileType = 2;
+  controls.fileType = pruvo::ImageFileType::Png;
   ShotCommand command(controls, *display, kFolder);
   const pruvo::Size size = display->ScreenSize();
   const pruvo::TBitmap probe = display->NewBitmap();

@@ -25,11 +25,11 @@ Rect WithoutTaskBar(Rect desktop, const Rect& bar) {
 
 Rect CaptureRect(const ShotControls& controls, Display& display) {
   const Rect desktop = display.DesktopRect();
-  const int source = controls.CaptureSource();
-  if (source == 1 || source == 2) {
+  const Source source = controls.CaptureSource();
+  if (source != Source::Desktop) {
     // With no active window the shot takes the whole desktop.
     if (const auto window = display.ForegroundWindow()) {
-      if (const auto rect = display.WindowRect(*window, source == 1)) return *rect;
+      if (const auto rect = display.WindowRect(*window, source == Source::WindowWithFrame)) return *rect;
     }
     return desktop;
   }
@@ -44,8 +44,9 @@ Point CaptureScreen(TBitmap& bitmap, const ShotControls& controls, Display& disp
   if (screen.width == 0 || screen.height == 0) return {};
   const Rect rect = CaptureRect(controls, display);
   const Rect desktop = display.DesktopRect();
-  const Point origin = controls.CaptureSource() == 0 ? Point{desktop.left - rect.left, desktop.top - rect.top}
-                                                     : Point{};
+  const Point origin = controls.CaptureSource() == Source::Desktop
+                           ? Point{desktop.left - rect.left, desktop.top - rect.top}
+                           : Point{};
   const bool inside = rect.left >= desktop.left && rect.top >= desktop.top &&
                       rect.right <= desktop.right && rect.bottom <= desktop.bottom;
   // Every pixel is copied when the rectangle lies on the screen; otherwise the rest stays white.

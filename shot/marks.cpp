@@ -20,7 +20,7 @@ void DrawCursorMarker(TBitmap& bitmap, const ShotControls& controls, Display& di
   if (!cursor || cursor->Hidden()) return;
   const int64_t x = int64_t{cursor->x} - cursor->xhot + origin.x;
   const int64_t y = int64_t{cursor->y} - cursor->yhot + origin.y;
-  if (controls.Marker() == 0) {
+  if (controls.Marker() == MarkerKind::Cursor) {
     if (cursor->width <= 0 || cursor->height <= 0 ||
         cursor->argb.size() !=
             static_cast<size_t>(cursor->width) * static_cast<size_t>(cursor->height)) {

@@ -82,21 +82,21 @@ void ShotCommand::btn_screenshotClick() {
 
   const std::string path = OutputPath();
   switch (controls_.FileType()) {
-    case 1: {
+    case ImageFileType::Jpg: {
       // The quality byte is the field's value modulo 256.
       const auto quality = static_cast<uint8_t>(static_cast<uint32_t>(StrToInt(controls_.JpegQuality())) & 0xFF);
-      auto ShotJpeg = BitmapToJpeg(*ShotBitmap, quality);
+      auto ShotJpeg = BitmapToJpeg(*ShotBitmap, quality, display_.BitsPerPixel());
       ShotBitmap.reset();
       WriteJpegFile(*ShotJpeg, FileToCreate(path, ".jpg"));
       break;
     }
-    case 2: {
+    case ImageFileType::Png: {
       auto ShotPng = BitmapToPng(*ShotBitmap);
       ShotBitmap.reset();
       WritePngFile(*ShotPng, FileToCreate(path, ".png"));
       break;
     }
-    default:
+    case ImageFileType::Bmp:
       WriteBmpFile(*ShotBitmap, FileToCreate(path, ".bmp"));
       break;
   }

@@ -7,20 +7,25 @@
 
 namespace pruvo {
 
+// The radio groups' choices; each value is its item's index in the window.
+enum class Source { Desktop = 0, WindowWithFrame = 1, WindowWithoutFrame = 2 };
+enum class ImageFileType { Bmp = 0, Jpg = 1, Png = 2 };
+enum class MarkerKind { Cursor = 0, Dot = 1 };
+
 class ShotControls {
  public:
   virtual ~ShotControls() = default;
 
-  virtual int CaptureSource() const = 0;  // 0 desktop, 1 active window with frame, 2 without
+  virtual Source CaptureSource() const = 0;
   virtual bool RemoveTaskBar() const = 0;
-  virtual int FileType() const = 0;  // 0 ".Bmp", 1 ".Jpg", 2 ".Png"
+  virtual ImageFileType FileType() const = 0;
   virtual std::string JpegQuality() const = 0;
   virtual std::string NamePrefix() const = 0;
   virtual std::string NameMiddle() const = 0;
   virtual std::string NameSuffix() const = 0;
 
   virtual bool IncludeCursor() const = 0;
-  virtual int Marker() const = 0;  // 0 the cursor's image, 1 a dot
+  virtual MarkerKind Marker() const = 0;
   virtual Rgb DotColour() const = 0;
   virtual bool IncludeTime() const = 0;
   virtual std::string TimeX() const = 0;

@@ -23,8 +23,6 @@ namespace pruvo {
 
 namespace {
 
-int displayBitsPerPixel = 32;
-
 // The compressor hands over its output in pieces of this size.
 constexpr size_t kDestinationBytes = 4096;
 
@@ -166,13 +164,9 @@ int Encode(const EncodeJob& job, std::vector<uint8_t>& out) {
 
 }  // namespace
 
-TJPEGImage::TJPEGImage()
+TJPEGImage::TJPEGImage(int displayBitsPerPixel)
     : pixelFormat_(displayBitsPerPixel <= 8 ? TJPEGPixelFormat::jf8Bit
                                             : TJPEGPixelFormat::jf24Bit) {}
-
-void TJPEGImage::SetDisplayBitsPerPixel(int bits) {
-  displayBitsPerPixel = bits;
-}
 
 TJPEGImage::~TJPEGImage() = default;
 
@@ -232,8 +226,8 @@ void WriteJpegFile(TJPEGImage& jpeg, const std::string& path) {
   file.Close();
 }
 
-std::unique_ptr<TJPEGImage> BitmapToJpeg(const TBitmap& bitmap, uint8_t quality) {
-  auto jpeg = std::make_unique<TJPEGImage>();
+std::unique_ptr<TJPEGImage> BitmapToJpeg(const TBitmap& bitmap, uint8_t quality, int displayBitsPerPixel) {
+  auto jpeg = std::make_unique<TJPEGImage>(displayBitsPerPixel);
   jpeg->SetCompressionQuality(quality);
   jpeg->SetPixelFormat(TJPEGPixelFormat::jf8Bit);
   jpeg->Assign(bitmap);

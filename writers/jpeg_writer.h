@@ -21,7 +21,9 @@ enum class TJPEGScale { jsFullSize, jsHalf, jsQuarter, jsEighth };
 // encoder; the others govern decoding and are kept for it.
 class TJPEGImage {
  public:
-  TJPEGImage();
+  // A display of 8 or fewer bits per pixel (bits times planes) gives new objects the 8-bit pixel
+  // format.
+  explicit TJPEGImage(int displayBitsPerPixel = 32);
   ~TJPEGImage();
   TJPEGImage(const TJPEGImage&) = delete;
   TJPEGImage& operator=(const TJPEGImage&) = delete;
@@ -43,10 +45,6 @@ class TJPEGImage {
   void SetScale(TJPEGScale scale) { scale_ = scale; }
   bool Smoothing() const { return smoothing_; }
   void SetSmoothing(bool on) { smoothing_ = on; }
-
-  // The display's bits per pixel (bits times planes), given once at start: with 8 or fewer, new
-  // objects start with the 8-bit pixel format.
-  static void SetDisplayBitsPerPixel(int bits);
 
   // Takes the bitmap's pixels as 24-bit blue-green-red rows, bottom row first, and drops the
   // encoded data. The bitmap may be released afterwards.
@@ -93,6 +91,6 @@ void WriteJpegFile(TJPEGImage& jpeg, const std::string& path);
 
 // The shot's JPEG object: quality as given (the field's value modulo 256), the 8-bit pixel format
 // for decoding, and its own copy of the bitmap's pixels. The caller releases the bitmap.
-std::unique_ptr<TJPEGImage> BitmapToJpeg(const TBitmap& bitmap, uint8_t quality);
+std::unique_ptr<TJPEGImage> BitmapToJpeg(const TBitmap& bitmap, uint8_t quality, int displayBitsPerPixel = 32);
 
 }  // namespace pruvo

@@ -8,28 +8,28 @@ namespace pruvo {
 
 class FixedShotControls : public ShotControls {
  public:
-  int source = 0;
+  Source source = Source::Desktop;
   bool removeTaskBar = false;
-  int fileType = 0;
+  ImageFileType fileType = ImageFileType::Bmp;
   std::string jpegQuality = "50";
   std::string prefix, middle = "00.00.00 01-01-00 0", suffix;
   bool includeCursor = false;
-  int marker = 0;
+  MarkerKind marker = MarkerKind::Cursor;
   Rgb dotColour{255, 255, 0};
   bool includeTime = false, includeDate = false, includeCustomText = false;
   std::string timeX = "0", timeY = "0", dateX = "0", dateY = "0";
   std::string customText = "ScreenShot", customX = "0", customY = "0";
   bool buttonEnabled = true;
 
-  int CaptureSource() const override { return source; }
+  Source CaptureSource() const override { return source; }
   bool RemoveTaskBar() const override { return removeTaskBar; }
-  int FileType() const override { return fileType; }
+  ImageFileType FileType() const override { return fileType; }
   std::string JpegQuality() const override { return jpegQuality; }
   std::string NamePrefix() const override { return prefix; }
   std::string NameMiddle() const override { return middle; }
   std::string NameSuffix() const override { return suffix; }
   bool IncludeCursor() const override { return includeCursor; }
-  int Marker() const override { return marker; }
+  MarkerKind Marker() const override { return marker; }
   Rgb DotColour() const override { return dotColour; }
   bool IncludeTime() const override { return includeTime; }
   std::string TimeX() const override { return timeX; }

@@ -89,7 +89,7 @@ TEST(CursorMarker, DotFillsThreeByThreeFromThePositionMinusTheHotspot) {
     CursorDisplay display;
     display.cursor = Cursor(c.x, c.y, c.xhot, c.yhot);
     FixedShotControls controls;
-    controls.marker = 1;
+    controls.marker = MarkerKind::Dot;
     controls.dotColour = {10, 200, 30};
     TBitmap bitmap = WhitePicture();
     DrawCursorMarker(bitmap, controls, display);
@@ -104,7 +104,7 @@ TEST(CursorMarker, ImageLiesAtThePositionMinusTheHotspotWithItsAlpha) {
   CursorDisplay display;
   display.cursor = Cursor(50, 40, 1, 1);
   FixedShotControls controls;
-  controls.marker = 0;
+  controls.marker = MarkerKind::Cursor;
   TBitmap bitmap = WhitePicture();
   DrawCursorMarker(bitmap, controls, display);
   ExpectPixels(bitmap, [](int x, int y) -> uint32_t {
@@ -121,7 +121,7 @@ TEST(CursorMarker, HiddenOrUnreadableCursorGivesNoMarker) {
   hidden.argb = {0x00FFFFFF, 0, 0, 0x00123456, 0, 0};  // colour, but no alpha anywhere
   for (const std::optional<CursorImage>& cursor :
        {std::optional<CursorImage>(hidden), std::optional<CursorImage>()}) {
-    for (const int marker : {0, 1}) {
+    for (const MarkerKind marker : {MarkerKind::Cursor, MarkerKind::Dot}) {
       CursorDisplay display;
       display.cursor = cursor;
       FixedShotControls controls;
@@ -224,7 +224,7 @@ TEST(ShotMarks, MarkerReachesTheFileAndABadCustomPositionEndsTheShot) {
   display.cursor = Cursor(10, 20, 0, 0);
   FixedShotControls controls;
   controls.includeCursor = true;
-  controls.marker = 1;
+  controls.marker = MarkerKind::Dot;
   controls.includeCustomText = true;
   controls.customY = "abc";
   controls.customX = "def";

@@ -395,9 +395,7 @@ TEST(JpegImage, Settings) {
   EXPECT_EQ(fresh.Scale(), TJPEGScale::jsFullSize);
   EXPECT_TRUE(fresh.Smoothing());
 
-  TJPEGImage::SetDisplayBitsPerPixel(8);
-  EXPECT_EQ(TJPEGImage().PixelFormat(), TJPEGPixelFormat::jf8Bit);
-  TJPEGImage::SetDisplayBitsPerPixel(32);
+  EXPECT_EQ(TJPEGImage(8).PixelFormat(), TJPEGPixelFormat::jf8Bit);
 
   auto shot = BitmapToJpeg(Plain(2, 2, {}), 44);
   EXPECT_EQ(shot->CompressionQuality(), 44);

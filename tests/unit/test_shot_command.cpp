@@ -60,7 +60,7 @@ TEST(CaptureRect, TaskBarComesOffTheEdgeItIsDockedAt) {
   EXPECT_EQ(CaptureRect(controls, display), display.root);
   // Removal does nothing for window shots.
   display.taskBar = Rect{0, 1040, 1920, 1080};
-  controls.source = 2;
+  controls.source = Source::WindowWithoutFrame;
   EXPECT_EQ(CaptureRect(controls, display), display.client);
 }
 
@@ -69,7 +69,7 @@ TEST(CaptureScreen, SourcesAndWhatStaysWhite) {
   FakeControls controls;
   TBitmap bitmap = display.NewBitmap();
 
-  controls.source = 1;
+  controls.source = Source::WindowWithFrame;
   CaptureScreen(bitmap, controls, display);
   ASSERT_EQ(bitmap.Width(), 416);
   ASSERT_EQ(bitmap.Height(), 338);
@@ -92,7 +92,7 @@ TEST(CaptureScreen, SourcesAndWhatStaysWhite) {
   EXPECT_EQ(desktop.Height(), 1080);
 
   // A dock that covers the whole screen leaves an empty bitmap, and nothing is read.
-  controls.source = 0;
+  controls.source = Source::Desktop;
   controls.removeTaskBar = true;
   display.taskBar = Rect{0, 0, 1920, 2000};
   TBitmap none = display.NewBitmap();
@@ -136,7 +136,7 @@ TEST(CaptureScreen, MarksFollowThePictureWhenTheTaskBarComesOffTheTopOrLeft) {
   // A window shot's marks count from the window's corner.
   FakeDisplay display;
   FakeControls controls;
-  controls.source = 1;
+  controls.source = Source::WindowWithFrame;
   TBitmap window = display.NewBitmap();
   EXPECT_EQ(CaptureScreen(window, controls, display), (Point{0, 0}));
 }
@@ -217,7 +217,7 @@ TEST_F(ShotCommandTest, TheDotLandsOnTheCursorWithTheTaskBarOffTheTop) {
   display_.cursor = CursorImage{.x = 500, .y = 300, .xhot = 0, .yhot = 0, .width = 1, .height = 1, .argb = {0xFF000000}};
   controls_.removeTaskBar = true;
   controls_.includeCursor = true;
-  controls_.marker = 1;
+  controls_.marker = MarkerKind::Dot;
   controls_.dotColour = {1, 2, 3};
   command.btn_screenshotClick();
   std::ifstream in(folder_ / "ScreenShots" / " 12.00.00 05-15-09 0 .bmp", std::ios::binary);
@@ -247,7 +247,7 @@ TEST_F(ShotCommandTest, ANameCannotLeaveTheShotFolder) {
   // The refusal names the whole file, extension included, and comes where the file is created:
   // after the quality field has been read.
   controls_.prefix = "a/b";
-  controls_.fileType = 1;
+  controls_.fileType = ImageFileType::Jpg;
   command.NoteLiveStatusRefreshed();
   try {
     command.btn_screenshotClick();
@@ -259,7 +259,7 @@ TEST_F(ShotCommandTest, ANameCannotLeaveTheShotFolder) {
   controls_.jpegQuality = "abc";
   command.NoteLiveStatusRefreshed();
   EXPECT_THROW(command.btn_screenshotClick(), EConvertError);
-  controls_.fileType = 0;
+  controls_.fileType = ImageFileType::Bmp;
   controls_.jpegQuality = "50";
   EXPECT_TRUE(fs::is_empty(folder_ / "ScreenShots"));
   // Dots alone stay inside the folder.
