@@ -17,7 +17,7 @@
 #include <QWindow>
 #include <cmath>
 
-#include "platform/exceptions.h"
+#include "platform/core/exceptions.h"
 
 namespace pruvo {
 

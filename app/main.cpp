@@ -11,8 +11,9 @@
 #include "app/command_line.h"
 #include "app/failure_report.h"
 #include "app/unit1.h"
-#include "platform/display.h"
-#include "platform/files.h"
+#include "platform/core/display.h"
+#include "app/program_paths.h"
+#include "platform/core/files.h"
 
 namespace {
 

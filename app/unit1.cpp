@@ -23,8 +23,9 @@
 #include "app/failure_report.h"
 #include "app/program_icon.h"
 #include "app/widget_dump.h"
-#include "platform/files.h"
-#include "platform/intconv.h"
+#include "platform/core/files.h"
+#include "platform/core/utf8_text.h"
+#include "platform/core/intconv.h"
 #include "shot/datetime_texts.h"
 
 namespace pruvo {
@@ -334,7 +335,7 @@ void TForm1::FormCreate() {
 
   trayIcon_ = new QSystemTrayIcon(ProgramIcon(), this);
   trayIcon_->setObjectName("TrayIcon");
-  trayIcon_->setToolTip(QString::fromStdString(CutUtf8(title_, 127)));
+  trayIcon_->setToolTip(QString::fromStdString(std::string(Utf8Prefix(title_, 127))));
   connect(trayIcon_, &QSystemTrayIcon::activated, this,
           [this](QSystemTrayIcon::ActivationReason reason) {
             RunGuarded(this, [this, reason] { TrayIconActivated(reason); });

@@ -7,7 +7,7 @@
 #include <QWidget>
 #include <memory>
 
-#include "platform/display.h"
+#include "platform/core/display.h"
 #include "shot/shot_command.h"
 #include "shot/shot_controls.h"
 

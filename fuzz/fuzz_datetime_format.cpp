@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/locale_data.h"
-#include "platform/utf8_text.h"
+#include "platform/core/locale_data.h"
+#include "platform/core/utf8_text.h"
 #include "shot/datetime_format.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/stamp_font.h"
+#include "platform/text/stamp_font.h"
 #include "tests/support/text_rendering_application.h"
 #include "tests/desktop/harness.h"
 #include "tests/desktop/x_reference.h"

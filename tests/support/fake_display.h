@@ -7,8 +7,8 @@
 #include <functional>
 #include <optional>
 
-#include "platform/display.h"
-#include "platform/exceptions.h"
+#include "platform/core/display.h"
+#include "platform/core/exceptions.h"
 
 namespace pruvo::test {
 

@@ -9,8 +9,8 @@
 #include <iterator>
 #include <vector>
 
-#include "platform/exceptions.h"
-#include "platform/pixel_buffer.h"
+#include "platform/core/exceptions.h"
+#include "platform/core/pixel_buffer.h"
 
 namespace pruvo {
 namespace {

@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-#include "platform/canvas.h"
+#include "platform/core/canvas.h"
 
 namespace pruvo {
 namespace {

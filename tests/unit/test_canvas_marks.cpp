@@ -10,7 +10,7 @@
 #include <iterator>
 #include <limits>
 
-#include "platform/exceptions.h"
+#include "platform/core/exceptions.h"
 #include "shot/datetime_texts.h"
 #include "tests/support/fake_display.h"
 #include "tests/support/fixed_controls.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/utf8_text.h"
+#include "platform/core/utf8_text.h"
 #include "shot/datetime_format.h"
 
 namespace pruvo {

@@ -1,4 +1,4 @@
-#include "platform/files.h"
+#include "platform/core/files.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 #include <fstream>
 #include <vector>
 
-#include "platform/exceptions.h"
+#include "platform/core/exceptions.h"
 
 namespace pruvo {
 namespace {
@@ -53,64 +53,6 @@ TEST(Files, ShortWriteIsReported) {
   } catch (const EWriteError& e) {
     EXPECT_STREQ(e.what(), "Stream write error");
   }
-}
-
-TEST(Files, ShotFolderAndTitle) {
-  EXPECT_EQ(ShotFolder("/opt/pruvo/pruvo-screenshot"), "/opt/pruvo/ScreenShots/");
-  EXPECT_EQ(ShotFolder("/pruvo"), "//ScreenShots/");  // the root keeps its slash
-
-  std::setlocale(LC_CTYPE, "C.UTF-8");
-  EXPECT_EQ(ApplicationTitle("/opt/ScreenGrab.Beta.exe"), "Screengrab");
-  EXPECT_EQ(ApplicationTitle("/opt/pruvo-screenshot"), "pruvo-screenshot");
-  EXPECT_EQ(ApplicationTitle("/opt/PRUVO"), "Pruvo");
-  EXPECT_EQ(ApplicationTitle("/opt/ÄÖÜx.y"), "Äöüx");
-  EXPECT_EQ(ApplicationTitle("/opt/" + std::string(300, 'A')), "A" + std::string(254, 'a'));
-  std::setlocale(LC_CTYPE, "C");
-}
-
-TEST(Files, ShotFolderOfAnInstalledProgram) {
-  namespace fs = std::filesystem;
-  const fs::path base = fs::temp_directory_path() / ("pruvo-folders-" + std::to_string(getpid()));
-  fs::remove_all(base);
-  fs::create_directories(base / "writable");
-  fs::create_directories(base / "locked" / "ScreenShots");
-  fs::create_directories(base / "locked-with-folder" / "ScreenShots");
-  std::ofstream(base / "a-file").put('x');
-  const std::string pictures = "/home/someone/Pictures";
-  struct Case {
-    std::string executable, pictures, expected;
-  };
-  std::vector<Case> cases = {
-      {(base / "writable/prog").string(), pictures, (base / "writable/ScreenShots/").string()},
-      // A folder that cannot be written because it is not there, or is no folder at all.
-      {"/no/such/folder/prog", pictures, pictures + "/ScreenShots/"},
-      {(base / "a-file/prog").string(), pictures + "/", pictures + "/ScreenShots/"},
-      // With no pictures folder known the program's own is kept.
-      {"/no/such/folder/prog", "", "/no/such/folder/ScreenShots/"},
-  };
-  // Permission bits hold only for users other than root.
-  if (geteuid() != 0) {
-    fs::permissions(base / "locked" / "ScreenShots", fs::perms::owner_write,
-                    fs::perm_options::remove);
-    fs::permissions(base / "locked", fs::perms::owner_write, fs::perm_options::remove);
-    fs::permissions(base / "locked-with-folder", fs::perms::owner_write, fs::perm_options::remove);
-    cases.push_back({(base / "locked/prog").string(), pictures, pictures + "/ScreenShots/"});
-    // A ScreenShots folder made writable for its users in a locked program folder is used.
-    cases.push_back({(base / "locked-with-folder/prog").string(), pictures,
-                     (base / "locked-with-folder/ScreenShots/").string()});
-  }
-  for (const Case& c : cases) {
-    EXPECT_EQ(ChooseShotFolder(c.executable, c.pictures), c.expected) << c.executable;
-  }
-  for (const char* locked : {"locked", "locked/ScreenShots", "locked-with-folder"})
-    fs::permissions(base / locked, fs::perms::owner_all, fs::perm_options::add);
-  fs::remove_all(base);
-}
-
-TEST(Files, CutUtf8NeverSplitsACharacter) {
-  EXPECT_EQ(CutUtf8("abc", 2), "ab");
-  EXPECT_EQ(CutUtf8("äöü", 2), "äö");
-  EXPECT_EQ(CutUtf8("a\xE2\x82", 5), "a");  // a truncated character is dropped
 }
 
 }  // namespace

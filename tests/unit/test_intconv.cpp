@@ -1,11 +1,11 @@
-#include "platform/intconv.h"
+#include "platform/core/intconv.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
-#include "platform/exceptions.h"
+#include "platform/core/exceptions.h"
 
 namespace pruvo {
 namespace {

@@ -16,7 +16,7 @@
 #include <jpeglib.h>
 // clang-format on
 
-#include "platform/exceptions.h"
+#include "platform/core/exceptions.h"
 #include "writers/jpeg_writer.h"
 
 namespace pruvo {

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/locale_data.h"
+#include "platform/core/locale_data.h"
 #include "shot/datetime_format.h"
 
 namespace pruvo {

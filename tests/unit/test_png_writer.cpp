@@ -8,7 +8,7 @@
 #include <fstream>
 #include <optional>
 
-#include "platform/exceptions.h"
+#include "platform/core/exceptions.h"
 #include "tests/support/png_support.h"
 #include "writers/png_writer.h"
 

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/exceptions.h"
+#include "platform/core/exceptions.h"
 #include "shot/capture.h"
 #include "tests/support/fake_display.h"
 #include "tests/support/fixed_controls.h"

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/stamp_font.h"
+#include "platform/text/stamp_font.h"
 #include "tests/support/text_rendering_application.h"
 
 namespace pruvo {

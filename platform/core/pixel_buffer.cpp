@@ -1,11 +1,11 @@
-#include "platform/pixel_buffer.h"
+#include "platform/core/pixel_buffer.h"
 
 #include <sys/mman.h>
 
 #include <new>
 #include <utility>
 
-#include "platform/exceptions.h"
+#include "platform/core/exceptions.h"
 
 namespace pruvo {
 

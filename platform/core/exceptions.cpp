@@ -1,8 +1,8 @@
-#include "platform/exceptions.h"
+#include "platform/core/exceptions.h"
 
 #include <cstring>
 
-#include "platform/files.h"
+#include "platform/core/files.h"
 
 namespace pruvo {
 

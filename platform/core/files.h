@@ -42,20 +42,4 @@ std::string AbsolutePath(const std::string& path);
 // The running executable's full path (from /proc/self/exe).
 std::string ExecutablePath();
 
-// The folder shots are written to: the executable's folder followed by "/ScreenShots/".
-std::string ShotFolder(const std::string& executablePath);
-
-// The shot folder of a program that may be installed where its user cannot write: the one
-// beside the executable while the executable's folder can be written (or the "ScreenShots"
-// folder there exists and can be written), otherwise "ScreenShots/" in `picturesFolder`, the
-// user's pictures folder. Beside the executable when no pictures folder is known.
-std::string ChooseShotFolder(const std::string& executablePath, const std::string& picturesFolder);
-
-// The application title: the executable's file name, cut before its first ".", every character
-// after the first in lower case, at most 255 characters.
-std::string ApplicationTitle(const std::string& executablePath);
-
-// Cuts a UTF-8 text to at most maxChars characters, never inside a character.
-std::string CutUtf8(const std::string& text, size_t maxChars);
-
 }  // namespace pruvo

@@ -1,6 +1,6 @@
 // The display-free build (the sanitizer and fuzz builds) has no toolkit and renders no text:
 // it has no stamp font, and a shot there cannot stamp text.
-#include "platform/stamp_font.h"
+#include "platform/text/stamp_font.h"
 
 namespace pruvo {
 

@@ -4,8 +4,8 @@
 // Requests that can fail (a window that vanished, a segment that cannot be attached, an image the
 // server refuses) go through the connection's XCB side, which hands each error back to the
 // request that caused it; the process-wide Xlib error handler, the toolkit's, is never involved.
-#include "platform/display.h"
-#include "platform/exceptions.h"
+#include "platform/core/display.h"
+#include "platform/core/exceptions.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>

@@ -1,10 +1,10 @@
-#include "platform/bitmap.h"
+#include "platform/core/bitmap.h"
 
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
-#include "platform/exceptions.h"
+#include "platform/core/exceptions.h"
 
 namespace pruvo {
 

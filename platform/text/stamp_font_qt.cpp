@@ -12,8 +12,8 @@
 #include <cstring>
 #include <optional>
 
-#include "platform/exceptions.h"
-#include "platform/stamp_font.h"
+#include "platform/core/exceptions.h"
+#include "platform/text/stamp_font.h"
 
 namespace pruvo {
 

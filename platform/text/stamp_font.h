@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/canvas.h"
+#include "platform/core/canvas.h"
 
 namespace pruvo {
 

@@ -1,8 +1,8 @@
-#include "platform/intconv.h"
+#include "platform/core/intconv.h"
 
 #include <string>
 
-#include "platform/exceptions.h"
+#include "platform/core/exceptions.h"
 
 namespace pruvo {
 

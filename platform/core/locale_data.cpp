@@ -1,4 +1,4 @@
-#include "platform/locale_data.h"
+#include "platform/core/locale_data.h"
 
 #include <langinfo.h>
 
@@ -7,7 +7,7 @@
 #include <memory>
 #include <type_traits>
 
-#include "platform/utf8_text.h"
+#include "platform/core/utf8_text.h"
 
 namespace pruvo {
 

@@ -1,0 +1,82 @@
+#include "platform/core/files.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
+#include "platform/core/exceptions.h"
+
+namespace pruvo {
+
+OutputFile OutputFile::CreateAlways(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) throw EFCreateError(path, errno);
+  return OutputFile(fd);
+}
+
+OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+OutputFile::~OutputFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void OutputFile::Write(const void* data, size_t size) {
+  const struct iovec piece = {const_cast<void*>(data), size};
+  WriteVector(&piece, 1);
+}
+
+void OutputFile::WriteVector(const struct iovec* pieces, size_t count) {
+  // A private copy, so that a piece the kernel took in part is continued where it stopped.
+  std::vector<struct iovec> rest(pieces, pieces + count);
+  size_t first = 0;
+  for (;;) {
+    while (first < rest.size() && rest[first].iov_len == 0) ++first;
+    if (first == rest.size()) return;
+    const int batch = static_cast<int>(std::min<size_t>(rest.size() - first, IOV_MAX));
+    const ssize_t written = ::writev(fd_, rest.data() + first, batch);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) throw EWriteError();
+    size_t done = static_cast<size_t>(written);
+    while (done > 0 && done >= rest[first].iov_len) done -= rest[first++].iov_len;
+    if (done > 0) {
+      rest[first].iov_base = static_cast<char*>(rest[first].iov_base) + done;
+      rest[first].iov_len -= done;
+    }
+  }
+}
+
+void OutputFile::Close() {
+  if (fd_ < 0) return;
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0 && errno != EINTR) throw EWriteError();
+}
+
+std::string AbsolutePath(const std::string& path) {
+  if (!path.empty() && path[0] == '/') return path;
+  std::vector<char> buffer(PATH_MAX);
+  if (::getcwd(buffer.data(), buffer.size()) == nullptr) return path;
+  std::string base = buffer.data();
+  if (base.empty() || base.back() != '/') base += '/';
+  return base + path;
+}
+
+std::string ExecutablePath() {
+  std::vector<char> buffer(PATH_MAX + 1);
+  const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
+  if (n <= 0) return {};
+  return std::string(buffer.data(), static_cast<size_t>(n));
+}
+
+}  // namespace pruvo
