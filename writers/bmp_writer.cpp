@@ -4,9 +4,9 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/exceptions.h"
-#include "platform/files.h"
-#include "platform/pixel_buffer.h"
+#include "platform/core/exceptions.h"
+#include "platform/core/files.h"
+#include "platform/core/pixel_buffer.h"
 
 namespace pruvo {
 
@@ -69,16 +69,16 @@ void WriteBmpFile(const TBitmap& bitmap, const std::string& path) {
     for (int y = bitmap.Height() - 1; y >= 0; --y) {
       pieces.push_back({const_cast<uint8_t*>(bitmap.Row(y)), rowBytes});
     }
-    file.WriteVector(pieces.data(), pieces.size());
+    file.WriteVector(pieces);
   } else {
-    file.Write(header, sizeof header);
-    if (!table.empty()) file.Write(table.data(), table.size() * sizeof(RgbQuad));
+    file.Write(std::as_bytes(std::span(header)));
+    file.Write(std::as_bytes(std::span(table)));
     const int rowsPerChunk = static_cast<int>(std::max<size_t>(1, kConvertChunkBytes / rowBytes));
     PixelBuffer chunk(rowBytes * static_cast<size_t>(std::min(rowsPerChunk, bitmap.Height())));
     for (int row = 0; row < bitmap.Height(); row += rowsPerChunk) {
       const int count = std::min(rowsPerChunk, bitmap.Height() - row);
       for (int i = 0; i < count; ++i) bitmap.ConvertRow(row + i, bits, chunk.data() + rowBytes * static_cast<size_t>(i));
-      file.Write(chunk.data(), rowBytes * static_cast<size_t>(count));
+      file.Write(std::as_bytes(std::span(chunk.data(), rowBytes * static_cast<size_t>(count))));
     }
   }
   file.Close();

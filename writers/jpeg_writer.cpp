@@ -11,8 +11,8 @@
 #include <jerror.h>
 // clang-format on
 
-#include "platform/exceptions.h"
-#include "platform/files.h"
+#include "platform/core/exceptions.h"
+#include "platform/core/files.h"
 
 static_assert(JPEG_LIB_VERSION == 62, "the writer is built for libjpeg's interface version 62");
 #ifndef JCS_EXTENSIONS
@@ -222,7 +222,7 @@ void TJPEGImage::Compress() {
 void WriteJpegFile(TJPEGImage& jpeg, const std::string& path) {
   OutputFile file = OutputFile::CreateAlways(path);
   jpeg.Compress();
-  if (!jpeg.Data().empty()) file.Write(jpeg.Data().data(), jpeg.Data().size());
+  file.Write(std::as_bytes(std::span(jpeg.Data())));
   file.Close();
 }
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/bitmap.h"
-#include "platform/pixel_buffer.h"
+#include "platform/core/bitmap.h"
+#include "platform/core/pixel_buffer.h"
 
 namespace pruvo {
 

@@ -13,7 +13,7 @@
 #include <immintrin.h>
 #endif
 
-#include "platform/files.h"
+#include "platform/core/files.h"
 #include "writers/png_writer.h"
 
 namespace pruvo {
@@ -137,49 +137,49 @@ std::unique_ptr<uint8_t[]> AllocateBytes(size_t size) {
 
 // ---- CRC ----
 
-uint32_t ChunkCrc(const ChunkType& type, const uint8_t* data, size_t count) {
+uint32_t ChunkCrc(const ChunkType& type, std::span<const uint8_t> data) {
   uLong crc = crc32_z(0, type.data(), type.size());
-  if (count > 0) crc = crc32_z(crc, data, count);
+  if (!data.empty()) crc = crc32_z(crc, data.data(), data.size());
   return static_cast<uint32_t>(crc);
 }
 
 // ---- Outputs ----
 
-void Output::Write(const void* data, size_t size) {
-  const struct iovec piece = {const_cast<void*>(data), size};
-  WritePieces(&piece, 1);
+void Output::Write(std::span<const std::byte> bytes) {
+  const struct iovec piece = {const_cast<std::byte*>(bytes.data()), bytes.size()};
+  WritePieces({&piece, 1});
 }
 
-void FileOutput::WritePieces(const struct iovec* pieces, size_t count) {
+void FileOutput::WritePieces(std::span<const struct iovec> pieces) {
   size_t total = 0;
-  for (size_t i = 0; i < count; ++i) total += pieces[i].iov_len;
+  for (const struct iovec& piece : pieces) total += piece.iov_len;
   if (total <= kGatherBytes - used_) {
-    for (size_t i = 0; i < count; ++i) {
-      if (pieces[i].iov_len == 0) continue;
-      std::memcpy(gathered_.data() + used_, pieces[i].iov_base, pieces[i].iov_len);
-      used_ += pieces[i].iov_len;
+    for (const struct iovec& piece : pieces) {
+      if (piece.iov_len == 0) continue;
+      std::memcpy(gathered_.data() + used_, piece.iov_base, piece.iov_len);
+      used_ += piece.iov_len;
     }
     return;
   }
   constexpr size_t kMaxPieces = 8;
-  if (count + 1 > kMaxPieces) {
+  if (pieces.size() + 1 > kMaxPieces) {
     Flush();
-    file_.WriteVector(pieces, count);
+    file_.WriteVector(pieces);
     return;
   }
   struct iovec all[kMaxPieces];
   size_t n = 0;
   if (used_ > 0) all[n++] = {gathered_.data(), used_};
-  for (size_t i = 0; i < count; ++i) all[n++] = pieces[i];
+  for (const struct iovec& piece : pieces) all[n++] = piece;
   used_ = 0;
-  file_.WriteVector(all, n);
+  file_.WriteVector({all, n});
 }
 
 void FileOutput::Flush() {
   if (used_ == 0) return;
   const size_t size = used_;
   used_ = 0;
-  file_.Write(gathered_.data(), size);
+  file_.Write(std::as_bytes(std::span(gathered_.data(), size)));
 }
 
 // ---- Row filters ----
@@ -276,25 +276,24 @@ void IdatDeflater::GiveWholeBuffer() {
   stream_.avail_out = static_cast<uInt>(limit_);
 }
 
-void IdatDeflater::EmitIdat(const uint8_t* bytes, size_t count) {
+void IdatDeflater::EmitIdat(std::span<const uint8_t> bytes) {
   static constexpr ChunkType kIdat = {'I', 'D', 'A', 'T'};
-  TChunk::WriteFramed(output_, kIdat, bytes, count);
+  TChunk::WriteFramed(output_, kIdat, bytes);
 }
 
-void IdatDeflater::DeflateBytes(const uint8_t* bytes, size_t count) {
-  while (count > 0) {
-    const size_t slice = std::min<size_t>(count, UINT_MAX);
-    stream_.next_in = const_cast<Bytef*>(bytes);
+void IdatDeflater::DeflateBytes(std::span<const uint8_t> bytes) {
+  while (!bytes.empty()) {
+    const size_t slice = std::min<size_t>(bytes.size(), UINT_MAX);
+    stream_.next_in = const_cast<Bytef*>(bytes.data());
     stream_.avail_in = static_cast<uInt>(slice);
-    bytes += slice;
-    count -= slice;
+    bytes = bytes.subspan(slice);
     while (stream_.avail_in > 0) {
       const uInt inBefore = stream_.avail_in;
       const uInt outBefore = stream_.avail_out;
       const int rc = deflate(&stream_, Z_NO_FLUSH);
       if (rc != Z_OK) RaiseCompressionError(rc, stream_.msg);
       if (stream_.avail_out == 0) {
-        EmitIdat(buffer_.get(), limit_);
+        EmitIdat({buffer_.get(), limit_});
         GiveWholeBuffer();
       } else if (stream_.avail_in == inBefore && stream_.avail_out == outBefore) {
         RaiseCompressionError(Z_BUF_ERROR, "no progress");
@@ -312,12 +311,12 @@ void IdatDeflater::FinishDeflate() {
     if (rc == Z_STREAM_END) break;
     if (rc != Z_OK) RaiseCompressionError(rc, stream_.msg);
     if (stream_.avail_out == outBefore) RaiseCompressionError(Z_BUF_ERROR, "no progress");
-    EmitIdat(buffer_.get(), limit_ - stream_.avail_out);
+    EmitIdat({buffer_.get(), limit_ - stream_.avail_out});
     GiveWholeBuffer();
   }
   // The end may fill the buffer exactly: it has then left as a full chunk, never followed by an
   // empty one.
-  if (stream_.avail_out < limit_) EmitIdat(buffer_.get(), limit_ - stream_.avail_out);
+  if (stream_.avail_out < limit_) EmitIdat({buffer_.get(), limit_ - stream_.avail_out});
   GiveWholeBuffer();
 }
 
@@ -340,23 +339,22 @@ bool TChunk::WriteTo(png::Output& output) const {
 }
 
 void TChunk::WriteFramed(png::Output& output) const {
-  WriteFramed(output, type_, data_.get(), dataLength_);
+  WriteFramed(output, type_, {data_.get(), dataLength_});
 }
 
-void TChunk::WriteFramed(png::Output& output, const png::ChunkType& type, const uint8_t* data,
-                         size_t count) {
-  if (count > 0x7FFFFFFFu) throw EPNGError("PNG chunk too large");
+void TChunk::WriteFramed(png::Output& output, const png::ChunkType& type, std::span<const uint8_t> data) {
+  if (data.size() > 0x7FFFFFFFu) throw EPNGError("PNG chunk too large");
   uint8_t head[8];
-  Put32BigEndian(head, static_cast<uint32_t>(count));  // data length
+  Put32BigEndian(head, static_cast<uint32_t>(data.size()));  // data length
   std::memcpy(head + 4, type.data(), 4);               // chunk type
   uint8_t tail[4];
-  Put32BigEndian(tail, png::ChunkCrc(type, data, count));  // CRC of type and data
+  Put32BigEndian(tail, png::ChunkCrc(type, data));  // CRC of type and data
   const struct iovec pieces[3] = {
       {head, sizeof head},
-      {const_cast<uint8_t*>(data), count},
+      {const_cast<uint8_t*>(data.data()), data.size()},
       {tail, sizeof tail},
   };
-  output.WritePieces(pieces, 3);
+  output.WritePieces(pieces);
 }
 
 void TChunkIHDR::FillHeader(int width, int height, int bitsPerPixel) {
@@ -404,7 +402,7 @@ bool TChunkIHDR::WriteTo(png::Output& output) const {
   data[10] = header_.compressionMethod;
   data[11] = header_.filterMethod;
   data[12] = Owner().Interlacing();
-  WriteFramed(output, Type(), data, sizeof data);
+  WriteFramed(output, Type(), data);
   return true;
 }
 
@@ -422,7 +420,7 @@ bool TChunkPLTE::WriteTo(png::Output& output) const {
     data[3 * i + 1] = table[c.green];
     data[3 * i + 2] = table[c.blue];
   }
-  WriteFramed(output, Type(), data, 3 * count);
+  WriteFramed(output, Type(), {data, 3 * count});
   return true;
 }
 
@@ -452,7 +450,7 @@ bool TChunkIDAT::WriteTo(png::Output& output) const {
   for (size_t y = 0; y < height; ++y) {
     ConvertRow(bits + rowBytes * (height - 1 - y), filters.RowBuffer(), width, rowLength, truecolour, table, mapped);
     const uint8_t type = filters.ChooseFilter();
-    deflater.DeflateBytes(filters.FramedRow(type), rowLength + 1);
+    deflater.DeflateBytes({filters.FramedRow(type), rowLength + 1});
   }
   deflater.FinishDeflate();
   return true;

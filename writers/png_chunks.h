@@ -10,12 +10,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <vector>
 
-#include "platform/bitmap.h"
-#include "platform/exceptions.h"
-#include "platform/pixel_buffer.h"
+#include "platform/core/bitmap.h"
+#include "platform/core/exceptions.h"
+#include "platform/core/pixel_buffer.h"
 
 namespace pruvo {
 
@@ -47,15 +48,15 @@ constexpr uint8_t kAllFilters = 0x1F;
 using ChunkType = std::array<uint8_t, 4>;
 
 // The CRC of a chunk, over its type and then its data, by the compression library's CRC-32.
-uint32_t ChunkCrc(const ChunkType& type, const uint8_t* data, size_t count);
+uint32_t ChunkCrc(const ChunkType& type, std::span<const uint8_t> data);
 
 // Where the bytes of a PNG file go.
 class Output {
  public:
   virtual ~Output() = default;
   // Writes the pieces in order, all of them, or raises.
-  virtual void WritePieces(const struct iovec* pieces, size_t count) = 0;
-  void Write(const void* data, size_t size);
+  virtual void WritePieces(std::span<const struct iovec> pieces) = 0;
+  void Write(std::span<const std::byte> bytes);
 };
 
 // Writes to an open file. The framing of a chunk comes in small pieces, so small writes are
@@ -64,7 +65,7 @@ class Output {
 class FileOutput : public Output {
  public:
   explicit FileOutput(OutputFile& file) : file_(file) {}
-  void WritePieces(const struct iovec* pieces, size_t count) override;
+  void WritePieces(std::span<const struct iovec> pieces) override;
   void Flush();
 
  private:
@@ -121,11 +122,11 @@ class IdatDeflater {
   IdatDeflater(const IdatDeflater&) = delete;
   IdatDeflater& operator=(const IdatDeflater&) = delete;
 
-  void DeflateBytes(const uint8_t* bytes, size_t count);
+  void DeflateBytes(std::span<const uint8_t> bytes);
   void FinishDeflate();
 
  private:
-  void EmitIdat(const uint8_t* bytes, size_t count);
+  void EmitIdat(std::span<const uint8_t> bytes);
   void GiveWholeBuffer();
 
   Output& output_;
@@ -159,8 +160,7 @@ class TChunk {
   // Length (4 bytes, big-endian), type, data, CRC of type and data (4 bytes, big-endian), in
   // one gathered write.
   void WriteFramed(png::Output& output) const;
-  static void WriteFramed(png::Output& output, const png::ChunkType& type, const uint8_t* data,
-                          size_t count);
+  static void WriteFramed(png::Output& output, const png::ChunkType& type, std::span<const uint8_t> data);
 
   TPNGObject& Owner() const { return owner_; }
   const png::ChunkType& Type() const { return type_; }

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/exceptions.h"
-#include "platform/files.h"
+#include "platform/core/exceptions.h"
+#include "platform/core/files.h"
 
 namespace pruvo {
 
@@ -64,7 +64,7 @@ void TPNGObject::WriteToStream(png::Output& output) const {
   if (!Valid()) return;
   // Checked before the first byte, so that a refused write leaves nothing half done.
   if (interlacing_ != 0) throw EPNGError("PNG interlaced writing is not supported");
-  output.Write(kSignature, sizeof kSignature);
+  output.Write(std::as_bytes(std::span(kSignature)));
   for (size_t i = 0; i < chunks_.Count(); ++i) chunks_.Item(i)->WriteTo(output);
 }
 

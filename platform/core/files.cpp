@@ -31,14 +31,14 @@ OutputFile::~OutputFile() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-void OutputFile::Write(const void* data, size_t size) {
-  const struct iovec piece = {const_cast<void*>(data), size};
-  WriteVector(&piece, 1);
+void OutputFile::Write(std::span<const std::byte> bytes) {
+  const struct iovec piece = {const_cast<std::byte*>(bytes.data()), bytes.size()};
+  WriteVector({&piece, 1});
 }
 
-void OutputFile::WriteVector(const struct iovec* pieces, size_t count) {
+void OutputFile::WriteVector(std::span<const struct iovec> pieces) {
   // A private copy, so that a piece the kernel took in part is continued where it stopped.
-  std::vector<struct iovec> rest(pieces, pieces + count);
+  std::vector<struct iovec> rest(pieces.begin(), pieces.end());
   size_t first = 0;
   for (;;) {
     while (first < rest.size() && rest[first].iov_len == 0) ++first;

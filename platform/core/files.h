@@ -5,6 +5,7 @@
 #include <sys/uio.h>
 
 #include <cstddef>
+#include <span>
 #include <string>
 
 namespace pruvo {
@@ -23,9 +24,9 @@ class OutputFile {
 
   // Writes every byte or raises EWriteError ("Stream write error"); retries a write that the
   // kernel took in part, and stops at a write that makes no progress.
-  void Write(const void* data, size_t size);
+  void Write(std::span<const std::byte> bytes);
   // The same for a list of pieces, in one system call where the kernel allows.
-  void WriteVector(const struct iovec* pieces, size_t count);
+  void WriteVector(std::span<const struct iovec> pieces);
 
   int Descriptor() const { return fd_; }
   void Close();  // raises EWriteError when the kernel reports a failed close

@@ -8,6 +8,7 @@
 #include <zlib.h>
 
 #include <array>
+#include <span>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -24,10 +25,10 @@ namespace pruvo::png {
 
 class MemoryOutput : public Output {
  public:
-  void WritePieces(const struct iovec* pieces, size_t count) override {
-    for (size_t i = 0; i < count; ++i) {
-      const auto* p = static_cast<const uint8_t*>(pieces[i].iov_base);
-      bytes_.insert(bytes_.end(), p, p + pieces[i].iov_len);
+  void WritePieces(std::span<const struct iovec> pieces) override {
+    for (const struct iovec& piece : pieces) {
+      const auto* p = static_cast<const uint8_t*>(piece.iov_base);
+      bytes_.insert(bytes_.end(), p, p + piece.iov_len);
     }
   }
   const std::vector<uint8_t>& Bytes() const { return bytes_; }
@@ -37,7 +38,7 @@ class MemoryOutput : public Output {
 };
 
 // A 256-entry table, the register advanced one byte at a time, over the type and then the data.
-inline uint32_t TableChunkCrc(const ChunkType& type, const uint8_t* data, size_t count) {
+inline uint32_t TableChunkCrc(const ChunkType& type, std::span<const uint8_t> data) {
   static const std::array<uint32_t, 256> table = [] {
     std::array<uint32_t, 256> t{};
     for (uint32_t n = 0; n < 256; ++n) {
@@ -49,7 +50,7 @@ inline uint32_t TableChunkCrc(const ChunkType& type, const uint8_t* data, size_t
   }();
   uint32_t crc = 0xFFFFFFFFu;
   for (const uint8_t b : type) crc = table[(crc ^ b) & 0xFF] ^ (crc >> 8);
-  for (size_t i = 0; i < count; ++i) crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
+  for (const uint8_t b : data) crc = table[(crc ^ b) & 0xFF] ^ (crc >> 8);
   return crc ^ 0xFFFFFFFFu;
 }
 
@@ -90,7 +91,7 @@ inline std::vector<Chunk> SplitChunks(const Bytes& file) {
     c.crc = Get32(&file[pos + 8 + length]);
     png::ChunkType type;
     std::copy(c.type.begin(), c.type.end(), type.begin());
-    if (png::TableChunkCrc(type, c.data.data(), c.data.size()) != c.crc) {
+    if (png::TableChunkCrc(type, c.data) != c.crc) {
       throw std::runtime_error("bad CRC in " + c.type);
     }
     chunks.push_back(std::move(c));

@@ -48,7 +48,7 @@ TEST(Files, ShortWriteIsReported) {
   OutputFile file = OutputFile::CreateAlways("/dev/full");
   const char data[10] = {};
   try {
-    file.Write(data, sizeof data);
+    file.Write(std::as_bytes(std::span(data)));
     FAIL();
   } catch (const EWriteError& e) {
     EXPECT_STREQ(e.what(), "Stream write error");

@@ -20,12 +20,11 @@ TEST(PngCrc, FastCrcMatchesTheTableDrivenCrc) {
     Bytes data(length);
     for (auto& b : data) b = static_cast<uint8_t>(rng());
     const png::ChunkType type = {'I', 'D', 'A', 'T'};
-    EXPECT_EQ(png::ChunkCrc(type, data.data(), data.size()),
-              png::TableChunkCrc(type, data.data(), data.size()))
+    EXPECT_EQ(png::ChunkCrc(type, data), png::TableChunkCrc(type, data))
         << length;
   }
   // IEND's CRC is fixed by the format.
-  EXPECT_EQ(png::TableChunkCrc({'I', 'E', 'N', 'D'}, nullptr, 0), 0xAE426082u);
+  EXPECT_EQ(png::TableChunkCrc({'I', 'E', 'N', 'D'}, {}), 0xAE426082u);
 }
 
 TEST(PngChunk, TypeComesFromTheClassName) {
@@ -169,7 +168,7 @@ std::vector<test::Chunk> Deflated(const Bytes& raw, size_t limit, size_t piece, 
   {
     png::IdatDeflater deflater(out, level, limit);
     for (size_t i = 0; i < raw.size(); i += piece) {
-      deflater.DeflateBytes(raw.data() + i, std::min(piece, raw.size() - i));
+      deflater.DeflateBytes({raw.data() + i, std::min(piece, raw.size() - i)});
     }
     deflater.FinishDeflate();
   }
