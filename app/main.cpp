@@ -10,7 +10,7 @@
 
 #include "app/command_line.h"
 #include "app/failure_report.h"
-#include "app/unit1.h"
+#include "app/main_window.h"
 #include "platform/core/display.h"
 #include "app/program_paths.h"
 #include "platform/core/files.h"
