@@ -346,8 +346,6 @@ void TForm1::FormCreate() {
   // Only the last folder is made; when it exists or cannot be made, the shot reports it.
   QDir().mkdir(QString::fromStdString(command_.ShotFolder()));
 
-  LoadDateTimeTexts();
-
   edt_datepositionx->setText(QString::number(screen.right - 80));
   edt_datepositiony->setText(QString::number(screen.bottom - 20));
   edt_timepositionx->setText(QString::number(screen.right - 80));
@@ -465,8 +463,8 @@ void TForm1::shp_colourMouseUp() {
 }
 
 void TForm1::TimerIconTimer() {
-  const std::string time = TimeText();
-  const std::string date = DateText();
+  const std::string time = command_.Texts().TimeText();
+  const std::string date = command_.Texts().DateText();
   const QString middle =
       QString::fromStdString(time + " " + date + " " + std::to_string(command_.ShotCount()));
   if (edt_namedatetimenumber->text() != middle) edt_namedatetimenumber->setText(middle);

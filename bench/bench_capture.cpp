@@ -13,8 +13,8 @@
 #include <filesystem>
 
 #include "bench/the_display.h"
-#include "platform/display.h"
-#include "platform/stamp_font.h"
+#include "platform/core/display.h"
+#include "platform/text/stamp_font.h"
 #include "tests/support/text_rendering_application.h"
 #include "shot/capture.h"
 #include "tests/support/fixed_controls.h"

@@ -7,30 +7,31 @@
 namespace {
 
 void BM_TimeText(benchmark::State& state) {
-  pruvo::LoadDateTimeTexts();
-  for (auto _ : state) benchmark::DoNotOptimize(pruvo::TimeText());
+  const pruvo::DateTimeTexts texts;
+  for (auto _ : state) benchmark::DoNotOptimize(texts.TimeText());
 }
 BENCHMARK(BM_TimeText);
 
 void BM_DateText(benchmark::State& state) {
-  pruvo::LoadDateTimeTexts();
-  for (auto _ : state) benchmark::DoNotOptimize(pruvo::DateText());
+  const pruvo::DateTimeTexts texts;
+  for (auto _ : state) benchmark::DoNotOptimize(texts.DateText());
 }
 BENCHMARK(BM_DateText);
 
 // One refresh of the name field: the time text, then the date text.
 void BM_Refresh(benchmark::State& state) {
-  pruvo::LoadDateTimeTexts();
+  const pruvo::DateTimeTexts texts;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(pruvo::TimeText());
-    benchmark::DoNotOptimize(pruvo::DateText());
+    benchmark::DoNotOptimize(texts.TimeText());
+    benchmark::DoNotOptimize(texts.DateText());
   }
 }
 BENCHMARK(BM_Refresh);
 
 // The formatter alone on a fixed moment, without reading the clock.
 void BM_FormatTimePicture(benchmark::State& state) {
-  const pruvo::FormatSettings& data = pruvo::DateTimeTextSettings();
+  const pruvo::DateTimeTexts texts;
+  const pruvo::FormatSettings& data = texts.Settings();
   const pruvo::DateTimeMoment moment{2009, 5, 15, 14, 5, 33, 7, 5};
   for (auto _ : state)
     benchmark::DoNotOptimize(pruvo::FormatDateTime(data.timePicture, moment, data));

@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/display.h"
-#include "platform/pixel_buffer.h"
+#include "platform/core/display.h"
+#include "platform/core/pixel_buffer.h"
 #include "tests/support/fixed_controls.h"
 #include "shot/shot_command.h"
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <random>
 
-#include "platform/bitmap.h"
+#include "platform/core/bitmap.h"
 
 namespace pruvo::bench {
 

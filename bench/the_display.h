@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "platform/display.h"
+#include "platform/core/display.h"
 
 inline pruvo::Display& TheDisplay() {
   static std::unique_ptr<pruvo::Display> display = [] {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/bitmap.h"
-#include "platform/display.h"
+#include "platform/core/bitmap.h"
+#include "platform/core/display.h"
 #include "shot/shot_controls.h"
 
 namespace pruvo {

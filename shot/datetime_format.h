@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/locale_data.h"
+#include "platform/core/locale_data.h"
 
 namespace pruvo {
 

@@ -2,21 +2,23 @@
 
 #include <time.h>
 
+#include <utility>
+
 namespace pruvo {
 
-const FormatSettings& DateTimeTextSettings() {
-  // Read once, on first use; the separators are the system's own, whatever the locale says.
-  static const FormatSettings settings = [] {
-    FormatSettings loaded = LoadFormatSettingsFromLocale();
-    loaded.dateSeparator = "-";
-    loaded.timeSeparator = ".";
-    return loaded;
-  }();
-  return settings;
+DateTimeTexts::DateTimeTexts() : DateTimeTexts(LoadFormatSettingsFromLocale()) {}
+
+DateTimeTexts::DateTimeTexts(FormatSettings settings) : settings_(std::move(settings)) {
+  settings_.dateSeparator = "-";
+  settings_.timeSeparator = ".";
 }
 
-void LoadDateTimeTexts() {
-  DateTimeTextSettings();
+std::string DateTimeTexts::TimeText() const {
+  return FormatDateTime(settings_.timePicture, LocalMomentNow(), settings_);
+}
+
+std::string DateTimeTexts::DateText() const {
+  return FormatDateTime(settings_.datePicture, LocalMomentNow(), settings_);
 }
 
 DateTimeMoment LocalMomentNow() {
@@ -32,16 +34,6 @@ DateTimeMoment LocalMomentNow() {
           local.tm_sec,
           static_cast<int>(now.tv_nsec / 1000000),
           local.tm_wday};
-}
-
-std::string TimeText() {
-  return FormatDateTime(DateTimeTextSettings().timePicture, LocalMomentNow(),
-                        DateTimeTextSettings());
-}
-
-std::string DateText() {
-  return FormatDateTime(DateTimeTextSettings().datePicture, LocalMomentNow(),
-                        DateTimeTextSettings());
 }
 
 }  // namespace pruvo

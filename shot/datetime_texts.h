@@ -9,20 +9,25 @@
 
 namespace pruvo {
 
-// Reads the formatting data from the user's locale, then sets the date separator to "-" and the
-// time separator to ".". Call once at start, before the main window exists; later calls do
-// nothing, and nothing reads the locale again, so the separators hold for the whole run.
-void LoadDateTimeTexts();
+// The time and date texts of the name field and the stamps. The locale's formatting data are read
+// once, when the object is made at start-up; the separators are the program's own, "-" for the
+// date and "." for the time, whatever the locale says.
+class DateTimeTexts {
+ public:
+  // From the process's locale.
+  DateTimeTexts();
+  // From the given data, with the program's separators.
+  explicit DateTimeTexts(FormatSettings settings);
 
-// The current local time with the time picture; loads the data first if nobody has.
-std::string TimeText();
-// The current local date with the date picture; loads the data first if nobody has.
-std::string DateText();
+  std::string TimeText() const;
+  std::string DateText() const;
+  const FormatSettings& Settings() const { return settings_; }
 
-// The system's local clock now, to the millisecond.
+ private:
+  FormatSettings settings_;
+};
+
+// The local clock now.
 DateTimeMoment LocalMomentNow();
-
-// The data the texts are made with.
-const FormatSettings& DateTimeTextSettings();
 
 }  // namespace pruvo

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "platform/canvas.h"
-#include "platform/intconv.h"
+#include "platform/core/canvas.h"
+#include "platform/core/intconv.h"
 #include "shot/datetime_texts.h"
 
 namespace pruvo {
@@ -44,15 +44,17 @@ void StampText(TBitmap& bitmap, const StampFont& font, std::string_view text, in
   DrawArgbImage(bitmap, font.TextBox(text), left, top);
 }
 
-void StampTime(TBitmap& bitmap, const StampFont& font, const ShotControls& controls, Point origin) {
-  const std::string text = TimeText();
+void StampTime(TBitmap& bitmap, const StampFont& font, const DateTimeTexts& texts, const ShotControls& controls,
+               Point origin) {
+  const std::string text = texts.TimeText();
   const int32_t y = StrToInt(controls.TimeY());
   const int32_t x = StrToInt(controls.TimeX());
   StampText(bitmap, font, text, x, y, origin);
 }
 
-void StampDate(TBitmap& bitmap, const StampFont& font, const ShotControls& controls, Point origin) {
-  const std::string text = DateText();
+void StampDate(TBitmap& bitmap, const StampFont& font, const DateTimeTexts& texts, const ShotControls& controls,
+               Point origin) {
+  const std::string text = texts.DateText();
   const int32_t y = StrToInt(controls.DateY());
   const int32_t x = StrToInt(controls.DateX());
   StampText(bitmap, font, text, x, y, origin);

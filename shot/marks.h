@@ -7,9 +7,10 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/bitmap.h"
-#include "platform/display.h"
-#include "platform/stamp_font.h"
+#include "platform/core/bitmap.h"
+#include "platform/core/display.h"
+#include "platform/text/stamp_font.h"
+#include "shot/datetime_texts.h"
 #include "shot/shot_controls.h"
 
 namespace pruvo {
@@ -27,8 +28,10 @@ void StampText(TBitmap& bitmap, const StampFont& font, std::string_view text, in
 
 // The time text (taken now) as a stamp at the time position; the y field is converted before
 // the x field, so a bad y is the one reported. Raises EConvertError before drawing anything.
-void StampTime(TBitmap& bitmap, const StampFont& font, const ShotControls& controls, Point origin = {});
+void StampTime(TBitmap& bitmap, const StampFont& font, const DateTimeTexts& texts, const ShotControls& controls,
+               Point origin = {});
 // The same with the date text and the date position.
-void StampDate(TBitmap& bitmap, const StampFont& font, const ShotControls& controls, Point origin = {});
+void StampDate(TBitmap& bitmap, const StampFont& font, const DateTimeTexts& texts, const ShotControls& controls,
+               Point origin = {});
 
 }  // namespace pruvo

@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <memory>
 
-#include "platform/exceptions.h"
-#include "platform/intconv.h"
+#include "platform/core/exceptions.h"
+#include "platform/core/intconv.h"
 #include "shot/capture.h"
 #include "shot/marks.h"
 #include "writers/bmp_writer.h"
@@ -72,8 +72,8 @@ void ShotCommand::btn_screenshotClick() {
   const Point origin = CaptureScreen(*ShotBitmap, controls_, display_);
   // The marks in this order, so that a later one covers an earlier one where they overlap.
   if (controls_.IncludeCursor()) DrawCursorMarker(*ShotBitmap, controls_, display_, origin);
-  if (controls_.IncludeTime()) StampTime(*ShotBitmap, Font(), controls_, origin);
-  if (controls_.IncludeDate()) StampDate(*ShotBitmap, Font(), controls_, origin);
+  if (controls_.IncludeTime()) StampTime(*ShotBitmap, Font(), texts_, controls_, origin);
+  if (controls_.IncludeDate()) StampDate(*ShotBitmap, Font(), texts_, controls_, origin);
   if (controls_.IncludeCustomText()) {
     const int32_t y = StrToInt(controls_.CustomY());
     const int32_t x = StrToInt(controls_.CustomX());

@@ -5,8 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/display.h"
-#include "platform/stamp_font.h"
+#include "platform/core/display.h"
+#include "platform/text/stamp_font.h"
+#include "shot/datetime_texts.h"
 #include "shot/shot_controls.h"
 
 namespace pruvo {
@@ -27,6 +28,8 @@ class ShotCommand {
   void NoteLiveStatusRefreshed() { refreshedSinceShot_ = true; }
 
   const std::string& ShotFolder() const { return shotFolder_; }
+  // The time and date texts, with the locale read when the command was made.
+  const DateTimeTexts& Texts() const { return texts_; }
 
  private:
   // The output path without its extension.
@@ -40,6 +43,7 @@ class ShotCommand {
   Display& display_;
   std::string shotFolder_;
   std::unique_ptr<StampFont> stampFont_;
+  DateTimeTexts texts_;
   int32_t shotCount_ = 0;
   bool refreshedSinceShot_ = true;
 };

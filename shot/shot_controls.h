@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/bitmap.h"
+#include "platform/core/bitmap.h"
 
 namespace pruvo {
 

@@ -170,13 +170,14 @@ TEST(Stamp, TimeAndDateTakeTheirTextsAndPositions) {
   controls.dateX = "-2";
   controls.dateY = "+12";
   TBitmap bitmap = WhitePicture();
-  const std::string timeBefore = TimeText();
-  StampTime(bitmap, font, controls);
-  const std::string timeAfter = TimeText();
-  StampDate(bitmap, font, controls);
+  const DateTimeTexts texts;
+  const std::string timeBefore = texts.TimeText();
+  StampTime(bitmap, font, texts, controls);
+  const std::string timeAfter = texts.TimeText();
+  StampDate(bitmap, font, texts, controls);
   ASSERT_EQ(font.texts.size(), 2u);
   EXPECT_TRUE(font.texts[0] == timeBefore || font.texts[0] == timeAfter) << font.texts[0];
-  EXPECT_EQ(font.texts[1], DateText());
+  EXPECT_EQ(font.texts[1], texts.DateText());
   // The time's box from (16 + 3, 20 + 3), the date's from (1, 15), drawn over the time.
   EXPECT_EQ(bitmap.GetPixel(19, 35), BoxFont::Colour(0, 12) & 0xFFFFFF);
   EXPECT_EQ(bitmap.GetPixel(1, 15), BoxFont::Colour(0, 0) & 0xFFFFFF);
@@ -203,7 +204,8 @@ TEST(Stamp, PositionFieldsFailYFirstBeforeAnythingIsDrawn) {
       (date ? controls.dateY : controls.timeY) = c.y;
       TBitmap bitmap = WhitePicture();
       try {
-        date ? StampDate(bitmap, font, controls) : StampTime(bitmap, font, controls);
+        const DateTimeTexts texts;
+        date ? StampDate(bitmap, font, texts, controls) : StampTime(bitmap, font, texts, controls);
         ADD_FAILURE() << "no failure";
       } catch (const EConvertError& e) {
         EXPECT_EQ(std::string(e.what()), c.message);

@@ -9,12 +9,11 @@
 namespace pruvo {
 namespace {
 
-// The texts read the locale once per process; every test here starts them in "C", whatever the
+// The texts read the locale when they are made; every test here makes them in "C", whatever the
 // machine's locale is, so they do not depend on it.
-const FormatSettings& LoadInC() {
+DateTimeTexts LoadInC() {
   setenv("LC_ALL", "C", 1);
-  LoadDateTimeTexts();
-  return DateTimeTextSettings();
+  return DateTimeTexts();
 }
 
 // Whether the text has the shape, "9" standing for any digit.
@@ -27,7 +26,8 @@ bool HasShape(const std::string& text, std::string_view shape) {
 }
 
 TEST(DateTimeTexts, UseLocalePicturesWithOwnSeparators) {
-  const FormatSettings& data = LoadInC();
+  const DateTimeTexts texts = LoadInC();
+  const FormatSettings& data = texts.Settings();
   EXPECT_EQ(data.timePicture, "hh:mm:ss");
   EXPECT_EQ(data.datePicture, "MM/dd/yy");
   EXPECT_EQ(data.dateSeparator, "-");
@@ -35,8 +35,8 @@ TEST(DateTimeTexts, UseLocalePicturesWithOwnSeparators) {
 
   // The texts are of the clock at the moment they are made: one of the two moments around it.
   const DateTimeMoment before = LocalMomentNow();
-  const std::string time = TimeText();
-  const std::string date = DateText();
+  const std::string time = texts.TimeText();
+  const std::string date = texts.DateText();
   const DateTimeMoment after = LocalMomentNow();
   EXPECT_TRUE(HasShape(time, "99.99.99")) << time;
   EXPECT_TRUE(HasShape(date, "99-99-99")) << date;
@@ -49,13 +49,13 @@ TEST(DateTimeTexts, UseLocalePicturesWithOwnSeparators) {
 }
 
 TEST(DateTimeTexts, NeverReadTheLocaleAgain) {
-  LoadInC();
+  const DateTimeTexts texts = LoadInC();
   setenv("LC_ALL", "de_DE.UTF-8", 1);
-  LoadDateTimeTexts();
-  EXPECT_EQ(DateTimeTextSettings().datePicture, "MM/dd/yy");
-  EXPECT_EQ(DateTimeTextSettings().dateSeparator, "-");
-  EXPECT_EQ(DateTimeTextSettings().timeSeparator, ".");
-  EXPECT_TRUE(HasShape(DateText(), "99-99-99"));
+  EXPECT_EQ(texts.Settings().datePicture, "MM/dd/yy");
+  EXPECT_EQ(texts.Settings().dateSeparator, "-");
+  EXPECT_EQ(texts.Settings().timeSeparator, ".");
+  EXPECT_TRUE(HasShape(texts.DateText(), "99-99-99"));
+  setenv("LC_ALL", "C", 1);
 }
 
 TEST(DateTimeTexts, LocalMomentIsTheLocalClock) {
