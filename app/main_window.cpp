@@ -22,7 +22,6 @@
 
 #include "app/failure_report.h"
 #include "app/program_icon.h"
-#include "app/widget_dump.h"
 #include "platform/core/files.h"
 #include "platform/core/utf8_text.h"
 #include "platform/core/intconv.h"
@@ -355,7 +354,6 @@ void TForm1::FormCreate() {
   edt_customtextpositiony->setText(QString::number(screen.top + 10));
 
   TimerIconTimer();
-  InstallWidgetDump(this, trayIcon_);
   TimerIcon->start();
   TimerStartScreenShot->start();
   // Between key events the key state cannot change: the poll sleeps until the X connection

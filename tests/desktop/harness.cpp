@@ -645,9 +645,12 @@ fs::path ProgramPath() {
   return PRUVO_PROGRAM_PATH;
 }
 
+fs::path BuildFolder() {
+  return PRUVO_BUILD_DIR;
+}
+
 fs::path ArtefactFolder() {
-  // The program is built at <build>/app/<name>.
-  const fs::path folder = ProgramPath().parent_path().parent_path() / "Testing" / "artefacts";
+  const fs::path folder = BuildFolder() / "Testing" / "artefacts";
   fs::create_directories(folder);
   return folder;
 }

@@ -189,6 +189,8 @@ std::filesystem::path TakeOneShot(const VirtualDesktop& desktop, Program& progra
 
 // The path of the program under test (set by CMake).
 std::filesystem::path ProgramPath();
+// The build folder, where `cmake --install` takes the program users run from.
+std::filesystem::path BuildFolder();
 // Where tests leave pictures for people to look at: Testing/artefacts in the build tree.
 std::filesystem::path ArtefactFolder();
 

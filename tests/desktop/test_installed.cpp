@@ -72,7 +72,7 @@ class TempFolder {
 
 // Installs the build into `destdir` under `prefix`, as a packager or a user does.
 void Install(const fs::path& destdir, const std::string& prefix) {
-  const fs::path build = ProgramPath().parent_path().parent_path();
+  const fs::path build = BuildFolder();
   const std::string command = "DESTDIR=" + Quote(destdir.string()) + " cmake --install " +
                               Quote(build.string()) + " --prefix " + Quote(prefix) + " >" +
                               Quote((destdir / "install.log").string()) + " 2>&1";
@@ -181,18 +181,13 @@ fs::path ShotOfInstalledProgram(const VirtualDesktop& desktop, const fs::path& p
   auto env = desktop.Environment();
   env["HOME"] = home.string();
   env["XDG_RUNTIME_DIR"] = home.string();
-  env["PRUVO_WIDGET_DUMP"] = (home / "widgets.txt").string();
   std::vector<std::string> argv = {program.string()};
   if (!user.empty()) {
     argv.insert(argv.begin(), {"setpriv", "--reuid=" + user, "--regid=" + user, "--clear-groups"});
   }
   Child child(argv, env, (home / "program.log").string(), home.string());
-  // Ready once its event loop wrote the first dump.
-  bool ready = false;
-  for (int i = 0; i < 300 && !ready && child.Running(); ++i) {
-    ready = fs::exists(home / "widgets.txt");
-    std::this_thread::sleep_for(50ms);
-  }
+  // Ready once its tray icon, made after the key watch, has a window.
+  const bool ready = desktop.WaitFor("xdotool search --pid " + std::to_string(child.Pid()), 15s);
   EXPECT_TRUE(ready) << FileText(home / "program.log");
   if (!ready) return {};
   desktop.Xdotool("keydown Print sleep 0.1 keyup Print");

@@ -1,5 +1,7 @@
-#include "app/widget_dump.h"
-
+// For the desktop tests, linked only into the test build of the program: when PRUVO_WIDGET_DUMP
+// names a file, each SIGUSR1 writes the live state of the window's widgets, the tray icon and any
+// open dialog into it. It installs itself when the application object is made, and finds the
+// window (the top-level widget holding the shot button) once the event loop runs.
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -17,7 +19,7 @@
 #include <QToolTip>
 #include <csignal>
 
-namespace pruvo {
+namespace pruvo::test {
 
 namespace {
 
@@ -91,24 +93,39 @@ void Write(const QString& path, QWidget* window, QSystemTrayIcon* tray) {
   file.commit();
 }
 
-}  // namespace
+// The program's window, once it exists.
+QWidget* MainWindow() {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w->findChild<QWidget*>("btn_screenshot")) return w;
+  }
+  return nullptr;
+}
 
-void InstallWidgetDump(QWidget* window, QSystemTrayIcon* trayIcon) {
+void WriteNow(const QString& path) {
+  if (QWidget* window = MainWindow()) Write(path, window, window->findChild<QSystemTrayIcon*>());
+}
+
+void InstallWidgetDump() {
   const QString path = qEnvironmentVariable("PRUVO_WIDGET_DUMP");
   if (path.isEmpty()) return;
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0) return;
-  auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, window);
-  QObject::connect(notifier, &QSocketNotifier::activated, window, [=] {
+  auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, qApp);
+  QObject::connect(notifier, &QSocketNotifier::activated, qApp, [=] {
     char buffer[64];
     [[maybe_unused]] const ssize_t n = ::read(g_signalPipe[0], buffer, sizeof buffer);
-    Write(path, window, trayIcon);
+    WriteNow(path);
   });
   struct sigaction action = {};
   action.sa_handler = OnSignal;
   action.sa_flags = SA_RESTART;
   sigaction(SIGUSR1, &action, nullptr);
-  // The first dump tells the tests that the handler is in place.
-  QTimer::singleShot(0, window, [=] { Write(path, window, trayIcon); });
+  // The first dump, once the loop runs and the window exists, tells the tests that the handler
+  // is in place.
+  QTimer::singleShot(0, qApp, [=] { WriteNow(path); });
 }
 
-}  // namespace pruvo
+}  // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(InstallWidgetDump)
+
+}  // namespace pruvo::test
