@@ -26,6 +26,10 @@ parser.add_argument("--shots", type=int, default=10000)
 parser.add_argument("--batch", type=int, default=100)
 parser.add_argument("--width", type=int, default=1920)
 parser.add_argument("--height", type=int, default=1080)
+# Under AddressSanitizer the resident memory also holds the sanitizer's own records (a stack
+# trace for every new place that allocates), which grow slowly over a long run: the figures are
+# shown, not judged.
+parser.add_argument("--sanitized", action="store_true")
 args = parser.parse_args()
 
 KINDS = [(".bmp", "rdo_filetype_item0"), (".png", "rdo_filetype_item2"),
@@ -250,12 +254,15 @@ try:
     for line in decode_failures[:20]:
         print("  " + line)
     print(f"RSS at shot 100      {rss_at_100 / 1024:.2f} MiB")
+    flat = abs(growth) <= 1
+    verdict = "not judged under the sanitizer" if args.sanitized else "meets" if flat else "MISSES"
     print(f"RSS at the end       {rss_end / 1024:.2f} MiB ({growth:+.2f} MiB; goal within 1 MiB: "
-          f"{'meets' if abs(growth) <= 1 else 'MISSES'})")
+          f"{verdict})")
     print(f"exit status          {exit_status}")
     print(f"wall time            {elapsed:.0f} s for the shots ({elapsed / shots_fired * 1000:.1f} ms "
           f"a shot, batch changes included)")
-    ok = (files_written == shots_fired and distinct and not decode_failures and exit_status == 0)
+    ok = (files_written == shots_fired and distinct and not decode_failures and exit_status == 0
+          and (flat or args.sanitized))
     status = 0 if ok else 1
 except Failed as e:
     print(f"soak failed after {shots_fired} shots: {e}", file=sys.stderr)

@@ -4,9 +4,10 @@
 # marks on, the window hidden for one round of the three types and shown for the next. It
 # reports the files written, whether every name is distinct, the files that do not decode
 # (libpng, libjpeg, the BMP headers), the program's resident memory at shot 100 and at the end,
-# and any sanitizer report. Built with -DPRUVO_SANITIZE=ON, the program runs under
-# AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer; the leak check runs when the
-# soak closes the window at the end.
+# and any sanitizer report. The memory must stay within 1 MiB of its figure at shot 100; under
+# the sanitizers, whose own records grow through a long run, it is shown but not judged. Built
+# with -DPRUVO_SANITIZE=ON, the program runs under AddressSanitizer, LeakSanitizer and
+# UndefinedBehaviorSanitizer; the leak check runs when the soak closes the window at the end.
 # Usage: bench/soak.sh [-n SHOTS] [-b BATCH] [-s WIDTHxHEIGHT] [build dir, default build-asan]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -50,10 +51,12 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:print_suppressions=0:quaran
 export LSAN_OPTIONS="suppressions=$root/tests/support/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:log_path=$work/reports/ubsan${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
 
+sanitized=()
+if grep -q __asan_init "$program"; then sanitized=(--sanitized); fi
 echo "== soak: $shots shots in batches of $batch on a $size desktop ($program)"
 status=0
 python3 bench/soak.py --program "$program" --checker "$checker" --work "$work" --shots "$shots" \
-  --batch "$batch" --width "${size%x*}" --height "${size#*x}" || status=1
+  --batch "$batch" --width "${size%x*}" --height "${size#*x}" "${sanitized[@]}" || status=1
 reports=("$work"/reports/*)
 if [ -e "${reports[0]}" ]; then
   echo "sanitizer reports    ${#reports[@]}"
