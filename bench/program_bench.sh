@@ -59,7 +59,7 @@ echo "== Print Screen released -> complete BMP file (1920 x 1080, 32 bits)"
 python3 - "$work/program/ScreenShots" >"$work/latency.txt" <<'EOF'
 import os, statistics, sys, time
 sys.path.insert(0, "bench")
-from print_key import PrintKey
+from x_input import PrintKey
 folder = sys.argv[1]
 expected = 54 + 1920 * 1080 * 4
 key = PrintKey()

@@ -16,7 +16,7 @@ import subprocess
 import sys
 import time
 
-from print_key import PrintKey
+from x_input import PrintKey, close_window
 
 parser = argparse.ArgumentParser()
 parser.add_argument("--program", required=True)
@@ -231,13 +231,7 @@ try:
     elapsed = time.monotonic() - start
     # Closing the window is the program's own way out; the leak check runs at its exit.
     show(True)
-    for attempt in range(5):
-        # The window manager may not have taken the window up yet right after it showed.
-        closing = subprocess.run(["xdotool", "windowactivate", "--sync", str(dump()[0]["window"]["id"]),
-                                  "key", "--clearmodifiers", "alt+F4"], capture_output=True)
-        if closing.returncode == 0:
-            break
-        time.sleep(0.5)
+    close_window(dump()[0]["window"]["id"])
     try:
         exit_status = program.wait(60)
     except subprocess.TimeoutExpired:
