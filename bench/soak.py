@@ -165,7 +165,8 @@ def resident_kib():
     raise Failed("no VmRSS")
 
 
-NAME = re.compile(r"^ (\S+) (\S+) (\d+) (\.\w+)$")
+# A space, the name middle (time, date, count), a space, the extension: no prefix, no suffix.
+NAME = re.compile(r"^ (.+) (\d+) (\.\w+)$")
 names = set()
 counts = []
 decode_failures = []
@@ -213,13 +214,16 @@ try:
         result = subprocess.run([args.checker, str(args.width), str(args.height),
                                  *[os.path.join(shots_folder, f) for f in files]],
                                 capture_output=True, text=True)
-        decode_failures += [l for l in result.stdout.splitlines() if l.startswith("FAIL")]
+        failures = [l for l in result.stdout.splitlines() if l.startswith("FAIL")]
+        if result.returncode != 0 and not failures:
+            raise Failed(f"the checker failed: {result.stdout}{result.stderr}")
+        decode_failures += failures
         for f in files:
             m = NAME.match(f)
-            if not m or m.group(4) != extension:
+            if not m or m.group(3) != extension:
                 decode_failures.append(f"FAIL {f}: not a name of this batch")
             else:
-                counts.append(int(m.group(3)))
+                counts.append(int(m.group(2)))
             names.add(f)
             os.remove(os.path.join(shots_folder, f))
         if shots_fired >= 100 and rss_at_100 is None:
