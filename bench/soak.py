@@ -26,9 +26,9 @@ parser.add_argument("--shots", type=int, default=10000)
 parser.add_argument("--batch", type=int, default=100)
 parser.add_argument("--width", type=int, default=1920)
 parser.add_argument("--height", type=int, default=1080)
-# Under AddressSanitizer the resident memory also holds the sanitizer's own records (a stack
-# trace for every new place that allocates), which grow slowly over a long run: the figures are
-# shown, not judged.
+# Under AddressSanitizer the resident memory also holds the sanitizer's own bookkeeping, which
+# grows by a few MiB over the first thousands of shots while the same run without it stays flat:
+# the figures are shown, not judged.
 parser.add_argument("--sanitized", action="store_true")
 args = parser.parse_args()
 

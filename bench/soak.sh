@@ -5,7 +5,7 @@
 # reports the files written, whether every name is distinct, the files that do not decode
 # (libpng, libjpeg, the BMP headers), the program's resident memory at shot 100 and at the end,
 # and any sanitizer report. The memory must stay within 1 MiB of its figure at shot 100; under
-# the sanitizers, whose own records grow through a long run, it is shown but not judged. Built
+# the sanitizers, whose own bookkeeping grows through a long run, it is shown but not judged. Built
 # with -DPRUVO_SANITIZE=ON, the program runs under AddressSanitizer, LeakSanitizer and
 # UndefinedBehaviorSanitizer; the leak check runs when the soak closes the window at the end.
 # Usage: bench/soak.sh [-n SHOTS] [-b BATCH] [-s WIDTHxHEIGHT] [build dir, default build-asan]
