@@ -59,12 +59,12 @@ shots() {
 for size in 1920x1080 3840x2160; do
   w=${size%x*} h=${size#*x}
   picture=$((w * h * 4 / 1024))
-  XVFB_ARGS="-extension MIT-SHM" start_virtual_desktop "$work" "${size}x24"
+  XVFB_ARGS="-extension MIT-SHM" start_virtual_desktop "$work" "$size"
   start_program
   baseline=$(rss_kib "$program_pid")
   stop_all
 
-  start_virtual_desktop "$work" "${size}x24"
+  start_virtual_desktop "$work" "$size"
   start_program
   before=$(rss_kib "$program_pid")
   shots 100

@@ -15,17 +15,16 @@ for f in "$program" "$build/bench/bench_capture" "$build/bench/paint_root"; do
 done
 
 work=$(mktemp -d /tmp/pruvo-program-bench-XXXXXX)
+. scripts/virtual-desktop.sh
 pids=()
 cleanup() {
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
-  wait 2>/dev/null || true
+  stop_virtual_desktop
   rm -rf "$work"
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
 export XAUTHORITY=/dev/null HOME="$work" XDG_RUNTIME_DIR="$work"
-. scripts/virtual-desktop.sh
 start_virtual_desktop "$work"
 "$build/bench/paint_root"
 
@@ -59,23 +58,12 @@ EOF
 
 echo "== Print Screen released -> complete BMP file (1920 x 1080, 32 bits)"
 python3 - "$work/program/ScreenShots" >"$work/latency.txt" <<'EOF'
-import ctypes, os, statistics, sys, time
+import os, statistics, sys, time
+sys.path.insert(0, "bench")
+from x_input import PrintKey
 folder = sys.argv[1]
 expected = 54 + 1920 * 1080 * 4
-x11 = ctypes.CDLL("libX11.so.6")
-xtst = ctypes.CDLL("libXtst.so.6")
-x11.XOpenDisplay.restype = ctypes.c_void_p
-x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
-dpy = x11.XOpenDisplay(None)
-print_key = x11.XKeysymToKeycode(dpy, 0xFF61)  # XK_Print
-
-def key(down):
-    xtst.XTestFakeKeyEvent(dpy, print_key, down, 0)
-    x11.XSync(dpy, 0)  # the server has the event once this returns
-    return time.monotonic()
+key = PrintKey()
 
 from_press, from_release = [], []
 missed = 0

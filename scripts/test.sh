@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, makes and checks the Debian package, and runs every test:
-# the unit tests, the desktop tests
-# (each on an X server of its own), the unit tests again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and the fuzz target for a bounded time.
+# the unit tests, the desktop tests (each on an X server of its own), both again under
+# AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer, a soak of 500 shots under them,
+# and the fuzz target for a bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -23,12 +23,30 @@ echo "== unit tests"
 echo "== desktop tests"
 (cd build && ctest -L desktop -j 2 --output-on-failure --timeout 180)
 
-echo "== unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DPRUVO_DISPLAY_PARTS=OFF -DPRUVO_SANITIZE=ON \
+echo "== unit and desktop tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DPRUVO_DISPLAY_PARTS=ON -DPRUVO_SANITIZE=ON \
   -DPRUVO_BENCH=OFF >/dev/null
 cmake --build build-asan -j "$jobs"
+# Leaks at exit inside libraries that are not ours are named, one library each, in this file.
+export LSAN_OPTIONS="suppressions=$root/tests/support/lsan.supp"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest -L unit -j "$jobs" --output-on-failure)
+# The program's output stays in each test's own folder, so every sanitizer report of any process
+# goes to a file here, and any report fails the run.
+reports=$(mktemp -d /tmp/pruvo-sanitizer-reports-XXXXXX)
+desktop_status=0
+(cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:print_suppressions=0:log_path=$reports/asan \
+  UBSAN_OPTIONS=print_stacktrace=1:log_path=$reports/ubsan \
+  ctest -L desktop -j 2 --output-on-failure --timeout 300) || desktop_status=1
+if compgen -G "$reports/*" >/dev/null; then
+  for report in "$reports"/*; do echo "--- $report"; head -n 80 "$report"; done
+  desktop_status=1
+fi
+rm -rf "$reports"
+[ $desktop_status -eq 0 ] || { echo "desktop tests under the sanitizers failed"; exit 1; }
+
+echo "== soak under the sanitizers: 500 shots"
+bench/soak.sh -n 500 build-asan
 
 if [ -f fuzz/CMakeLists.txt ]; then
   echo "== fuzzing the date-time formatter"

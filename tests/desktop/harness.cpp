@@ -121,6 +121,21 @@ void Collect(::Display* dpy, Window w, bool inPanel, Atom pidAtom,
   }
 }
 
+// What the window manager sends when the user closes the window.
+void SendCloseRequest(const std::string& display, unsigned long window) {
+  ::Display* dpy = XOpenDisplay(display.c_str());
+  if (!dpy) return;
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(dpy, window, False, NoEventMask, &event);
+  XCloseDisplay(dpy);
+}
+
 // The window manager's default setup without its Print Screen bindings.
 std::string OpenboxConfig(const fs::path& folder) {
   const std::string path = (folder / "openbox-rc.xml").string();
@@ -368,6 +383,23 @@ Program::Program(const VirtualDesktop& desktop, const std::string& name) : deskt
 }
 
 Program::~Program() {
+  // The program leaves as a user ends it, by closing its window, so that its exit runs (with a
+  // sanitizer build's leak check); one that does not leave, under a modal box for instance, is
+  // stopped. Closing a hidden window ends nothing: it shows through the tray icon first.
+  if (child_.Running()) {
+    const TrayState tray = Tray();
+    if (tray.visible && tray.available && tray.width > 0) ShowWindow();
+    const WindowState window = Window();
+    if (window.visible) SendCloseRequest(desktop_.DisplayName(), window.id);
+    if (const std::optional<int> status = child_.Wait(window.visible ? 3s : 0ms);
+        status && *status != 0) {
+      std::ifstream log(folder_ / "program.log");
+      std::stringstream text;
+      text << log.rdbuf();
+      ADD_FAILURE() << "the program ended with status " << *status << " as its window closed:\n"
+                    << text.str();
+    }
+  }
   child_.Stop();
   std::error_code ignored;
   if (!::testing::Test::HasFailure()) fs::remove_all(folder_, ignored);
