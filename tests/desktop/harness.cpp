@@ -43,6 +43,14 @@ bool Poll(Predicate done, std::chrono::milliseconds timeout,
   }
 }
 
+// Polls until `done`, and fails the test with a clear message when `timeout` passes first.
+template <typename Predicate>
+bool WaitUntil(Predicate done, std::chrono::milliseconds timeout, const std::string& what) {
+  if (Poll(done, timeout)) return true;
+  ADD_FAILURE() << "waited " << timeout.count() << " ms in vain for " << what;
+  return false;
+}
+
 std::string ShellQuote(const std::string& s) {
   std::string out = "'";
   for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -276,10 +284,10 @@ void VirtualDesktop::StartPanel() {
                   "--SetPartialStrut", "true", "--widthtype", "percent", "--width", "100",
                   "--transparent", "false", "--tint", "0x404040", "--expand", "true"},
                  Environment(), (folder_ / "trayer.log").string());
-  WaitFor(
-      "xprop -root _NET_SYSTEM_TRAY_S0 >/dev/null 2>&1; xdotool search --class trayer >/dev/null",
-      10s);
-  Sleep(200ms);
+  WaitUntil([&] {
+    return WaitFor("xprop -root _NET_SYSTEM_TRAY_S0 >/dev/null 2>&1 && "
+                   "xdotool search --onlyvisible --class trayer >/dev/null", 0ms);
+  }, 30s, "the panel to map and own the tray");
 }
 
 void VirtualDesktop::StopPanel() {
@@ -301,7 +309,8 @@ std::vector<DesktopWindow> VirtualDesktop::Windows() const {
 void VirtualDesktop::SetClipboard(const std::string& text) const {
   // xclip stays behind as the clipboard's owner; its output must not hold the pipe open.
   Run("printf '%s' " + ShellQuote(text) + " | xclip -selection clipboard >/dev/null 2>&1");
-  Sleep(100ms);
+  WaitUntil([&] { return Run("xclip -o -selection clipboard 2>/dev/null") == text; }, 5s,
+            "the clipboard to hold the text");
 }
 
 std::map<std::string, std::string> VirtualDesktop::Environment() const {
@@ -337,9 +346,8 @@ void VirtualDesktop::Xdotool(const std::string& arguments) const {
 }
 
 void VirtualDesktop::PressPrintScreen() const {
-  Xdotool("keydown Print");
-  Sleep(30ms);
-  Xdotool("keyup Print");
+  // A press held for 30 ms, as a hand presses a key.
+  Xdotool("keydown Print sleep 0.03 keyup Print");
 }
 
 bool VirtualDesktop::WaitFor(const std::string& condition,
@@ -388,7 +396,11 @@ Program::~Program() {
   // stopped. Closing a hidden window ends nothing: it shows through the tray icon first.
   if (child_.Running()) {
     const TrayState tray = Tray();
-    if (tray.visible && tray.available && tray.width > 0) ShowWindow();
+    // Quietly: where the tray cannot be clicked (a scaled desktop), the program is stopped.
+    if (tray.visible && tray.available && tray.width > 0 && !Window().visible) {
+      ClickTrayIcon();
+      Poll([&] { return Window().visible; }, 3s, 100ms);
+    }
     const WindowState window = Window();
     if (window.visible) SendCloseRequest(desktop_.DisplayName(), window.id);
     if (const std::optional<int> status = child_.Wait(window.visible ? 3s : 0ms);
@@ -414,16 +426,14 @@ std::vector<fs::path> Program::Shots() const {
   return shots;
 }
 
-std::vector<fs::path> Program::WaitForShots(size_t count, std::chrono::milliseconds timeout) const {
-  std::vector<fs::path> shots;
-  Poll(
-      [&] {
-        shots = Shots();
-        return shots.size() >= count;
-      },
-      timeout);
-  // A file is complete when its size stops changing.
-  Sleep(150ms);
+std::vector<fs::path> Program::WaitForShots(size_t count, std::chrono::milliseconds timeout) {
+  if (!WaitUntil([&] { return Shots().size() >= count; }, timeout,
+                 std::to_string(count) + " files in the shot folder")) {
+    return Shots();
+  }
+  // The program answers a dump only between events, so once it has answered, the shot that made
+  // the last file has ended and the file is complete.
+  Dump();
   return Shots();
 }
 
@@ -432,7 +442,7 @@ void Program::Dump() {
   std::error_code ignored;
   fs::remove(dumpPath_, ignored);
   kill(child_.Pid(), SIGUSR1);
-  Poll([&] { return fs::exists(dumpPath_); }, 3s, 10ms);
+  WaitUntil([&] { return fs::exists(dumpPath_); }, 5s, "the program's widget dump");
   std::ifstream in(dumpPath_);
   for (std::string line; std::getline(in, line);) dumpLines_.push_back(line);
 }
@@ -489,7 +499,7 @@ void Program::Click(const std::string& widget) {
   const WidgetInfo& w = it->second;
   desktop_.Xdotool("mousemove " + std::to_string(w.globalX + w.width / 2) + " " +
                    std::to_string(w.globalY + w.height / 2) + " click 1");
-  Sleep(100ms);
+  Sync();
 }
 
 void Program::Check(const std::string& widget) {
@@ -500,7 +510,7 @@ void Program::SetText(const std::string& widget, const std::string& text) {
   Click(widget);
   desktop_.Xdotool("key --clearmodifiers ctrl+a BackSpace");
   if (!text.empty()) desktop_.Xdotool("type --delay 5 " + ShellQuote(text));
-  Sleep(50ms);
+  Sync();
 }
 
 void Program::ClickTrayIcon(int button) {
@@ -517,7 +527,7 @@ void Program::ClickTrayIcon(int button) {
     fields >> x >> y >> w >> h;
     desktop_.Xdotool("mousemove " + std::to_string(x + w / 2) + " " + std::to_string(y + h / 2) +
                      " click " + std::to_string(button));
-    Sleep(200ms);
+    Sync();
     return;
   }
   ADD_FAILURE() << "no tray icon in the dump";
@@ -526,14 +536,16 @@ void Program::ClickTrayIcon(int button) {
 void Program::ShowWindow() {
   if (Widgets()["btn_screenshot"].visible) return;
   ClickTrayIcon();
-  Poll([&] { return Widgets()["btn_screenshot"].visible; }, 5s, 100ms);
-  Sleep(200ms);
+  WaitUntil([&] { return Widgets()["btn_screenshot"].visible; }, 5s, "the window to show");
+  const std::string id = std::to_string(Window().id);
+  WaitUntil([&] { return desktop_.WaitFor("xwininfo -id " + id + " | grep -q IsViewable", 0ms); }, 5s,
+            "the window to be mapped");
 }
 
 void Program::HideWindow() {
   if (!Widgets()["btn_screenshot"].visible) return;
   ClickTrayIcon();
-  Poll([&] { return !Widgets()["btn_screenshot"].visible; }, 5s, 100ms);
+  WaitUntil([&] { return !Widgets()["btn_screenshot"].visible; }, 5s, "the window to hide");
 }
 
 std::optional<DialogInfo> Program::WaitForDialog(std::chrono::milliseconds timeout) {
@@ -566,6 +578,21 @@ std::optional<std::string> Program::TakeFailureReport(std::chrono::milliseconds 
   if (!dialog) return std::nullopt;
   desktop_.Xdotool("windowactivate --sync " + std::to_string(dialog->id) + " key Return");
   return dialog->text;
+}
+
+void Program::Sync() {
+  const long n = ++syncs_;
+  desktop_.Run("xprop -id " + std::to_string(Window().id) +
+               " -f _PRUVO_TEST_SYNC 32c -set _PRUVO_TEST_SYNC " + std::to_string(n));
+  WaitUntil(
+      [&] {
+        Dump();
+        for (const std::string& line : dumpLines_) {
+          if (line.rfind("sync ", 0) == 0) return std::stol(line.substr(5)) >= n;
+        }
+        return false;
+      },
+      5s, "the program to handle the input sent to it");
 }
 
 WindowState Program::Window() {
@@ -619,7 +646,7 @@ void Program::Paste(const std::string& widget, const std::string& text) {
   desktop_.SetClipboard(text);
   Click(widget);
   desktop_.Xdotool("key --clearmodifiers shift+Insert");
-  Sleep(50ms);
+  Sync();
 }
 
 const uint8_t* BmpFile::Pixel(int x, int y) const {

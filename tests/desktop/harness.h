@@ -129,7 +129,7 @@ class Program {
   std::vector<std::filesystem::path> Shots() const;
   // Waits until the shot folder holds `count` complete files, and gives them.
   std::vector<std::filesystem::path> WaitForShots(
-      size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+      size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(10));
   pid_t Pid() const { return child_.Pid(); }
   bool Running() { return child_.Running(); }
   std::optional<int> WaitForExit(std::chrono::milliseconds timeout) { return child_.Wait(timeout); }
@@ -160,6 +160,9 @@ class Program {
   std::optional<std::string> ToolTip();
   // Pastes the text into the widget through the clipboard and Shift+Insert.
   void Paste(const std::string& widget, const std::string& text);
+  // Returns once the program has handled every input sent to it so far: a property change on
+  // its window, which the X server delivers after that input, has reached the program.
+  void Sync();
 
  private:
   void Dump();
@@ -168,6 +171,7 @@ class Program {
   std::filesystem::path dumpPath_;
   std::vector<std::string> dumpLines_;
   std::chrono::steady_clock::time_point lastTrayClick_;
+  long syncs_ = 0;
   Child child_;
 };
 

@@ -5,7 +5,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <xcb/xcb.h>
+
 #include <QAbstractButton>
+#include <QAbstractNativeEventFilter>
+#include <QGuiApplication>
 #include <QApplication>
 #include <QFile>
 #include <QGroupBox>
@@ -18,12 +22,42 @@
 #include <QTimer>
 #include <QToolTip>
 #include <csignal>
+#include <cstdlib>
 
 namespace pruvo::test {
 
 namespace {
 
 int g_signalPipe[2] = {-1, -1};
+
+// The harness changes the property _PRUVO_TEST_SYNC on the window after the input it sends; the
+// X server delivers the change after that input, so once the dump shows the change counted, the
+// program has handled the input.
+class SyncCounter : public QAbstractNativeEventFilter {
+ public:
+  explicit SyncCounter(xcb_connection_t* connection) {
+    const char name[] = "_PRUVO_TEST_SYNC";
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
+    if (reply) atom_ = reply->atom;
+    std::free(reply);
+  }
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type != "xcb_generic_event_t" || atom_ == XCB_NONE) return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7F) == XCB_PROPERTY_NOTIFY &&
+        reinterpret_cast<const xcb_property_notify_event_t*>(event)->atom == atom_) {
+      ++count;
+    }
+    return false;
+  }
+  long count = 0;
+
+ private:
+  xcb_atom_t atom_ = XCB_NONE;
+};
+
+SyncCounter* g_sync = nullptr;
 
 void OnSignal(int) {
   const char byte = 1;
@@ -47,6 +81,7 @@ void Write(const QString& path, QWidget* window, QSystemTrayIcon* tray) {
   if (!file.open(QIODevice::WriteOnly)) return;
   QTextStream out(&file);
   const QRect frame = window->frameGeometry();
+  if (g_sync) out << "sync " << g_sync->count << '\n';
   out << "window " << window->winId() << ' ' << int(window->isVisible()) << ' ' << frame.x() << ' '
       << frame.y() << ' ' << frame.width() << ' ' << frame.height() << ' ' << window->width() << ' '
       << window->height() << '\n';
@@ -109,6 +144,10 @@ void InstallWidgetDump() {
   const QString path = qEnvironmentVariable("PRUVO_WIDGET_DUMP");
   if (path.isEmpty()) return;
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0) return;
+  if (auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>()) {
+    g_sync = new SyncCounter(x11->connection());
+    qApp->installNativeEventFilter(g_sync);
+  }
   auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, qApp);
   QObject::connect(notifier, &QSocketNotifier::activated, qApp, [=] {
     char buffer[64];
