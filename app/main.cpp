@@ -6,12 +6,15 @@
 #include <cstdio>
 
 #include "app/failure_report.h"
+#include "app/session_display.h"
+#include "app/shot_service.h"
 #include "app/unit1.h"
 #include "platform/display.h"
 #include "platform/files.h"
 #include "writers/jpeg_writer.h"
 
 int main(int argc, char* argv[]) {
+  if (const auto status = pruvo::RunShotCommand(argc, argv)) return *status;
   std::setlocale(LC_ALL, "");
   // The toolkit keeps the colour dialog's custom colours in a settings file of the user's and
   // reads them back at the next start; this program stores nothing, so its settings go to a
@@ -36,7 +39,7 @@ int main(int argc, char* argv[]) {
 
   std::unique_ptr<pruvo::Display> display;
   try {
-    display = pruvo::Display::Open();
+    display = pruvo::OpenSessionDisplay();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s: %s\n", title.c_str(), e.what());
     return 1;
@@ -49,5 +52,6 @@ int main(int argc, char* argv[]) {
   // Closing the window is the one way to end the program: the loop ends with it, and the form
   // takes its tray icon along as it goes.
   form.setAttribute(Qt::WA_QuitOnClose, true);
+  pruvo::ShotService shotService(form);
   return app.exec();
 }
