@@ -10,10 +10,14 @@
 #include <unistd.h>
 
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <array>
 #include <cstdio>
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -443,6 +447,33 @@ void WaylandProgram::CheckRadioItem(const std::string& group, int item) {
   if (!keys.empty()) session_.Check("wtype -s 50" + keys);
   focus_ = group + "_item" + std::to_string(item);
   EXPECT_TRUE(Widgets()[focus_].checked) << focus_;
+}
+
+std::optional<WaylandProgram::Placement> WaylandProgram::Placed() const {
+  const QJsonObject tree =
+      QJsonDocument::fromJson(QByteArray::fromStdString(session_.Check("swaymsg -r -t get_tree")))
+          .object();
+  std::optional<Placement> found;
+  std::function<void(const QJsonObject&)> walk = [&](const QJsonObject& node) {
+    if (node.value("pid").toInt() == child_.Pid()) {
+      const QJsonObject rect = node.value("rect").toObject();
+      const QJsonObject inner = node.value("window_rect").toObject();
+      Placement p;
+      p.x = rect.value("x").toInt();
+      p.y = rect.value("y").toInt();
+      p.width = rect.value("width").toInt();
+      p.height = rect.value("height").toInt();
+      p.clientX = p.x + inner.value("x").toInt();
+      p.clientY = p.y + inner.value("y").toInt();
+      p.clientWidth = inner.value("width").toInt();
+      p.clientHeight = inner.value("height").toInt();
+      found = p;
+    }
+    for (const char* key : {"nodes", "floating_nodes"})
+      for (const QJsonValue child : node.value(key).toArray()) walk(child.toObject());
+  };
+  walk(tree);
+  return found;
 }
 
 CommandResult WaylandProgram::Shot() const {

@@ -113,6 +113,12 @@ class WaylandProgram {
   void CheckRadioItem(const std::string& group, int item);
   // Runs `pruvo-screenshot --shot` in the session.
   CommandResult Shot() const;
+  // The program's window as sway places it: with its frame, and its client area.
+  struct Placement {
+    int x = 0, y = 0, width = 0, height = 0;
+    int clientX = 0, clientY = 0, clientWidth = 0, clientHeight = 0;
+  };
+  std::optional<Placement> Placed() const;
 
  private:
   const WaylandSession& session_;
