@@ -31,6 +31,7 @@ constexpr auto kAnswerTimeout = std::chrono::seconds(30);
 
 const char* const kNoPortal = "No screenshot portal is available";
 const char* const kRefused = "The desktop refused the screenshot";
+const char* const kNoAnswer = "The desktop did not answer the screenshot request";
 
 }  // namespace
 
@@ -114,9 +115,11 @@ QImage ScreenshotPortal::Take() {
   options.insert("handle_token", token);
   options.insert("interactive", false);
   call << QString() << options;
-  const QDBusMessage reply = bus.call(call, QDBus::Block, 10000);
+  // The first call starts the portal and its backends, which takes a while on a busy machine.
+  const QDBusMessage reply = bus.call(call, QDBus::Block, 30000);
   if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
     unsubscribe(predicted);
+    if (reply.errorName() == "org.freedesktop.DBus.Error.NoReply") throw Exception(kNoAnswer);
     throw Exception(kNoPortal);
   }
   // A portal older than the handle tokens picks a path of its own.
@@ -143,7 +146,7 @@ QImage ScreenshotPortal::Take() {
     QDBusMessage close = QDBusMessage::createMethodCall(
         kPortalService, handle.isEmpty() ? predicted : handle, kRequestInterface, "Close");
     bus.asyncCall(close);
-    throw Exception("The desktop did not answer the screenshot request");
+    throw Exception(kNoAnswer);
   }
   if (code != 0) throw Exception(kRefused);
 
