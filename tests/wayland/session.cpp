@@ -449,6 +449,13 @@ void WaylandProgram::CheckRadioItem(const std::string& group, int item) {
   EXPECT_TRUE(Widgets()[focus_].checked) << focus_;
 }
 
+void WaylandProgram::Toggle(const std::string& checkBox) {
+  const bool was = Widgets()[checkBox].checked;
+  FocusOn(checkBox);
+  session_.Check("wtype -s 50 -k space");
+  EXPECT_NE(Widgets()[checkBox].checked, was) << checkBox;
+}
+
 std::optional<WaylandProgram::Placement> WaylandProgram::Placed() const {
   const QJsonObject tree =
       QJsonDocument::fromJson(QByteArray::fromStdString(session_.Check("swaymsg -r -t get_tree")))

@@ -111,6 +111,8 @@ class WaylandProgram {
   void FocusOn(const std::string& widget);
   // Checks an item of a radio group from its group's checked item, with the arrow keys.
   void CheckRadioItem(const std::string& group, int item);
+  // Ticks or clears a check box with the space bar.
+  void Toggle(const std::string& checkBox);
   // Runs `pruvo-screenshot --shot` in the session.
   CommandResult Shot() const;
   // The program's window as sway places it: with its frame, and its client area.

@@ -106,6 +106,52 @@ TEST(SessionShots, ShotWithThePortalGoneIsAFailureReportAndNoFile) {
   EXPECT_TRUE(widgets.at("btn_screenshot").enabled);
 }
 
+TEST(SessionShots, ShotTheDesktopRefusesIsAFailureReportAndNoFile) {
+  WaylandSession session;
+  WaylandProgram program(session);
+  // The portal's backend takes its pictures with grim: one that fails makes the backend answer
+  // the request with a failure. The backend is started again with it first on its path.
+  const fs::path bin = session.Folder() / "failing-bin";
+  session.Check("mkdir -p " + bin.string() + " && printf '#!/bin/sh\nexit 1\n' > " +
+                (bin / "grim").string() + " && chmod 755 " + (bin / "grim").string() +
+                " && dbus-update-activation-environment PATH=" + bin.string() + ":$PATH");
+  const std::string backend = "org.freedesktop.impl.portal.desktop.wlr";
+  const std::string owner = session.Run(
+      "gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus "
+      "--method org.freedesktop.DBus.GetConnectionUnixProcessID " + backend).output;
+  std::smatch pid;
+  if (std::regex_search(owner, pid, std::regex("uint32 (\\d+)"))) {
+    session.Check("kill " + pid[1].str() + "; for i in $(seq 50); do gdbus call --session --dest "
+                  "org.freedesktop.DBus --object-path /org/freedesktop/DBus --method "
+                  "org.freedesktop.DBus.NameHasOwner " + backend +
+                  " | grep -q false && exit 0; sleep 0.1; done; exit 1");
+  }
+
+  const CommandResult shot = program.Shot();
+  EXPECT_EQ(shot.status, 1);
+  EXPECT_NE(shot.output.find("The desktop refused the screenshot"), std::string::npos) << shot.output;
+  EXPECT_EQ(program.FailureReport(), "The desktop refused the screenshot.");
+  EXPECT_TRUE(program.Shots().empty());
+}
+
+TEST(SessionShots, RemovingTheTaskBarTakesSwaysBarOff) {
+  WaylandSession session(1280, 720);
+  session.PaintPattern();
+  WaylandProgram program(session);
+  program.ShowWindow();
+  program.Toggle("cb_taskbar");
+  program.ActivateTrayItem();
+  const CommandResult shot = program.Shot();
+  ASSERT_EQ(shot.status, 0) << shot.output;
+  const auto shots = program.WaitForShots(1);
+  ASSERT_EQ(shots.size(), 1u);
+  const Bmp bmp = ReadBmpFile(shots[0]);
+  // The bar is 40 pixels high at the bottom.
+  ASSERT_EQ(bmp.width, 1280);
+  ASSERT_EQ(bmp.height, 680);
+  EXPECT_EQ(Mismatches(bmp.rgb, session.Grim("0,0 1280x680").rgb), 0u);
+}
+
 TEST(SessionShots, TwoOutputsGiveOnePictureOfBoth) {
   WaylandSession session(1280, 720);
   session.Check("swaymsg create_output && swaymsg output HEADLESS-2 resolution 800x600 position 1280 0");
