@@ -31,6 +31,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// A new virtual keyboard can lose its first key: each key sequence starts with one that does
+// nothing.
+const char* const kLeadIn = " -k Shift_L";
+
 // sway refuses root; under root the session runs as this user.
 constexpr uid_t kSessionUser = 65534;
 constexpr gid_t kSessionGroup = 65534;
@@ -402,8 +406,9 @@ void WaylandProgram::ActivateTrayItem() const {
 void WaylandProgram::ShowWindow() {
   if (!WindowVisible()) ActivateTrayItem();
   ASSERT_TRUE(Poll([&] { return WindowVisible(); }, 5s, 100ms));
-  // Mapped and placed by the compositor once sway lists it with its size.
-  Sleep(300ms);
+  // Keys go to it once sway gives it the focus.
+  EXPECT_TRUE(Poll([&] { return Placed() && Placed()->focused; }, 5s, 100ms));
+  Sleep(200ms);
 }
 
 void WaylandProgram::FocusOn(const std::string& widget) {
@@ -428,7 +433,7 @@ void WaylandProgram::FocusOn(const std::string& widget) {
   const long presses = ((to - from) % long(chain.size()) + long(chain.size())) % long(chain.size());
   std::string keys;
   for (long i = 0; i < presses; ++i) keys += " -k Tab";
-  if (!keys.empty()) session_.Check("wtype -s 50" + keys);
+  if (!keys.empty()) session_.Check(std::string("wtype -s 50") + kLeadIn + keys);
   focus_ = widget;
 }
 
@@ -444,7 +449,7 @@ void WaylandProgram::CheckRadioItem(const std::string& group, int item) {
   for (int i = std::min(item, checked); i < std::max(item, checked); ++i) {
     keys += item > checked ? " -k Down" : " -k Up";
   }
-  if (!keys.empty()) session_.Check("wtype -s 50" + keys);
+  if (!keys.empty()) session_.Check(std::string("wtype -s 50") + kLeadIn + keys);
   focus_ = group + "_item" + std::to_string(item);
   EXPECT_TRUE(Widgets()[focus_].checked) << focus_;
 }
@@ -452,7 +457,7 @@ void WaylandProgram::CheckRadioItem(const std::string& group, int item) {
 void WaylandProgram::Toggle(const std::string& checkBox) {
   const bool was = Widgets()[checkBox].checked;
   FocusOn(checkBox);
-  session_.Check("wtype -s 50 -k space");
+  session_.Check(std::string("wtype -s 50") + kLeadIn + " -k space");
   EXPECT_NE(Widgets()[checkBox].checked, was) << checkBox;
 }
 
@@ -474,6 +479,7 @@ std::optional<WaylandProgram::Placement> WaylandProgram::Placed() const {
       p.clientY = p.y + inner.value("y").toInt();
       p.clientWidth = inner.value("width").toInt();
       p.clientHeight = inner.value("height").toInt();
+      p.focused = node.value("focused").toBool();
       found = p;
     }
     for (const char* key : {"nodes", "floating_nodes"})

@@ -119,6 +119,7 @@ class WaylandProgram {
   struct Placement {
     int x = 0, y = 0, width = 0, height = 0;
     int clientX = 0, clientY = 0, clientWidth = 0, clientHeight = 0;
+    bool focused = false;
   };
   std::optional<Placement> Placed() const;
 
