@@ -8,9 +8,9 @@ namespace pruvo {
 namespace {
 
 const char* const kHelp =
-    "Usage: %s [--help | --version]\n"
+    "Usage: %s [--help | --version | --shot]\n"
     "\n"
-    "Pruvo ScreenShot lives in the tray of an X11 desktop. A left click on its icon shows or\n"
+    "Pruvo ScreenShot lives in the tray of an X11 or Wayland desktop. A left click on its icon shows or\n"
     "hides its window, which holds every setting. The Print Screen key, anywhere on the\n"
     "desktop, or the window's button takes a shot of the desktop or of the active window and\n"
     "writes it as a numbered BMP, JPEG or PNG file.\n"
@@ -20,10 +20,12 @@ const char* const kHelp =
     "program usually ~/Pictures/ScreenShots). The program keeps no settings.\n"
     "\n"
     "  --help     show this help and exit\n"
-    "  --version  show the version and exit\n";
+    "  --version  show the version and exit\n"
+    "  --shot     ask the running copy to take a shot, as its button does; bind the desktop's\n"
+    "             Print key to this where no program may watch the keyboard (Wayland)\n";
 
 const char* const kUsage =
-    "Usage: %s [--help | --version]\n"
+    "Usage: %s [--help | --version | --shot]\n"
     "Try '%s --help' for more information.\n";
 
 }  // namespace

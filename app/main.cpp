@@ -11,8 +11,10 @@
 #include "app/command_line.h"
 #include "app/failure_report.h"
 #include "app/main_window.h"
-#include "platform/core/display.h"
 #include "app/program_paths.h"
+#include "app/session_display.h"
+#include "app/shot_service.h"
+#include "platform/core/display.h"
 #include "platform/core/files.h"
 
 namespace {
@@ -37,7 +39,8 @@ std::string PrepareShotFolder(const std::string& executable) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  // --help and --version answer without a display.
+  // --shot asks the running copy for a shot; --help and --version answer without a display.
+  if (const auto status = pruvo::RunShotCommand(argc, argv)) return *status;
   if (const auto status = pruvo::AnswerCommandLine(argc, argv, stdout, stderr)) return *status;
   std::setlocale(LC_ALL, "");
   // The toolkit keeps the colour dialog's custom colours in a settings file of the user's and
@@ -49,15 +52,27 @@ int main(int argc, char* argv[]) {
   }
   const std::string executable = pruvo::ExecutablePath();
   const std::string title = pruvo::ApplicationTitle(executable);
-  // Without a display the toolkit would end the process with an abort; say so and end first.
+  // Without a display the toolkit would end the process with an abort; say so and end first. An
+  // X11 display is opened now, a Wayland session's once the toolkit has chosen its platform.
+  std::unique_ptr<pruvo::Display> x11;
+  std::string noDisplay;
+  try {
+    x11 = pruvo::Display::Open();
+  } catch (const std::exception& e) {
+    noDisplay = e.what();
+  }
+  if (!x11 && !pruvo::WaylandSessionNamed()) {
+    std::fprintf(stderr, "%s: %s\n", title.c_str(), noDisplay.c_str());
+    return 1;
+  }
+  QApplication app(argc, argv);
   std::unique_ptr<pruvo::Display> display;
   try {
-    display = pruvo::Display::Open();
+    display = pruvo::OpenSessionDisplay(std::move(x11));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s: %s\n", title.c_str(), e.what());
     return 1;
   }
-  QApplication app(argc, argv);
 
   // A Tahoma of the same metrics keeps every caption inside its control.
   const char* const tahoma = "/usr/share/wine/fonts/tahoma.ttf";
@@ -78,5 +93,6 @@ int main(int argc, char* argv[]) {
   // Closing the window is the one way to end the program: the loop ends with it, and the form
   // takes its tray icon along as it goes.
   form.setAttribute(Qt::WA_QuitOnClose, true);
+  pruvo::ShotService shotService(form);
   return app.exec();
 }

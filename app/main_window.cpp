@@ -22,9 +22,10 @@
 
 #include "app/failure_report.h"
 #include "app/program_icon.h"
+#include "platform/core/exceptions.h"
 #include "platform/core/files.h"
-#include "platform/core/utf8_text.h"
 #include "platform/core/intconv.h"
+#include "platform/core/utf8_text.h"
 #include "shot/datetime_texts.h"
 
 namespace pruvo {
@@ -353,9 +354,21 @@ void TForm1::FormCreate() {
   edt_customtextpositionx->setText(QString::number(screen.right - 300));
   edt_customtextpositiony->setText(QString::number(screen.top + 10));
 
+  if (!display_.ReadsPointer()) {
+    // Wayland tells no client where the pointer is: there is nothing to mark.
+    const QString why = "The desktop does not tell programs where the pointer is, so no cursor "
+                        "position can be marked";
+    for (QWidget* control : {static_cast<QWidget*>(cb_includecursor),
+                             static_cast<QWidget*>(rdo_cursor), static_cast<QWidget*>(shp_colour),
+                             static_cast<QWidget*>(img_cursoricon)}) {
+      control->setEnabled(false);
+      control->setToolTip(why);
+    }
+  }
+
   TimerIconTimer();
   TimerIcon->start();
-  TimerStartScreenShot->start();
+  if (display_.WatchesPrintScreen()) TimerStartScreenShot->start();
   // Between key events the key state cannot change: the poll sleeps until the X connection
   // has something to read, instead of waking the process a thousand times a second.
   if (const int descriptor = display_.KeyEventDescriptor(); descriptor >= 0) {
@@ -497,6 +510,7 @@ void TForm1::TimerStartScreenShotTimer() {
 }
 
 void TForm1::WakeKeyPoll() {
+  if (!display_.WatchesPrintScreen()) return;
   idleKeyPolls_ = 0;
   if (!TimerStartScreenShot->isActive()) {
     TimerStartScreenShot->start();
@@ -511,6 +525,25 @@ void TForm1::TrayIconActivated(int reason) {
   } else {
     ShowForm();
   }
+}
+
+void TForm1::ShotRequested(const std::function<void(const std::string&)>& answer) {
+  if (!btn_screenshot->isEnabled()) {
+    answer("A shot is being taken already");
+    return;
+  }
+  RunGuarded(this, [&] {
+    try {
+      btn_screenshotClick();
+    } catch (const std::bad_alloc&) {
+      answer(EOutOfMemory().what());
+      throw;
+    } catch (const std::exception& e) {
+      answer(e.what());
+      throw;
+    }
+    answer({});
+  });
 }
 
 void TForm1::About1Click() {

@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QColorDialog>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 #include "platform/core/display.h"
@@ -56,6 +57,10 @@ class TForm1 : public QWidget, public ShotControls {
   void RefreshLiveStatus() override;
 
   ShotCommand& Command() { return command_; }
+  // A shot asked for from outside the window (the --shot command), run as a click on the
+  // button. `answer` hears the outcome (empty when the file was written) before a failure is
+  // reported.
+  void ShotRequested(const std::function<void(const std::string&)>& answer);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -16,6 +16,15 @@ packages=(
   locales
 )
 
+# The Wayland backend and its tests: the session bus (QtDBus), a headless sway with swaybar's
+# tray, the desktop portal with its wlroots backend (which needs PipeWire and calls grim) and the
+# GTK backend (the portal offers Screenshot only with an Access backend), the toolkit's Wayland
+# platform, wtype for keys and gdbus for calls.
+packages+=(
+  sway grim wtype pipewire dbus-daemon dbus-bin libglib2.0-bin
+  xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk qt6-wayland
+)
+
 want=("${packages[@]}")
 
 missing=()

@@ -85,10 +85,14 @@ class Display {
   virtual Rect ReadPixels(const Rect& source, TBitmap& bitmap) = 0;
 
   virtual std::optional<CursorImage> Cursor() = 0;
+  // Whether the display tells the pointer's position at all (Wayland does not).
+  virtual bool ReadsPointer() const { return true; }
 
   // The asynchronous state of the Print Screen key: bit 15 while it is down, bit 0 when it was
   // pressed since the previous query (which this query clears).
   virtual uint16_t PrintScreenKeyState() = 0;
+  // Whether the key can be watched at all (on Wayland the desktop's binding runs the shot).
+  virtual bool WatchesPrintScreen() const { return true; }
   // The descriptor that becomes readable when key events arrive (-1 when there is none), and
   // whether events already wait in the queue, read from it by another request.
   virtual int KeyEventDescriptor() { return -1; }

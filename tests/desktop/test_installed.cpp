@@ -152,14 +152,14 @@ TEST(Installed, CommandLineWithoutADisplay) {
 
   const Outcome help = RunWithoutDisplay(dest.Path(), program + " --help");
   EXPECT_EQ(help.status, 0);
-  EXPECT_TRUE(help.out.starts_with("Usage: pruvo-screenshot [--help | --version]\n")) << help.out;
+  EXPECT_TRUE(help.out.starts_with("Usage: pruvo-screenshot [--help | --version | --shot]\n")) << help.out;
   for (const char* words : {"Print Screen", "ScreenShots", "pictures folder", "--version"})
     EXPECT_NE(help.out.find(words), std::string::npos) << words;
   EXPECT_TRUE(help.err.empty()) << help.err;
 
   // Anything else, the toolkit's own options included, is a usage error.
   for (const char* arguments :
-       {"--shot", "-h", "help", "-platform offscreen", "--help --version", "--version x", "''"}) {
+       {"--shoot", "-h", "help", "-platform offscreen", "--help --version", "--version x", "''"}) {
     const Outcome bad = RunWithoutDisplay(dest.Path(), program + " " + arguments);
     EXPECT_EQ(bad.status, 2) << arguments;
     EXPECT_TRUE(bad.out.empty()) << arguments << ": " << bad.out;

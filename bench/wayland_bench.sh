@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# The program on a headless Wayland session (sway, the desktop portal), 1920 x 1080:
+#   Print through the desktop's binding (wtype -> sway's bindsym -> pruvo-screenshot --shot ->
+#   the running copy -> the Screenshot portal -> grim -> the complete BMP file), against grim
+#   writing the same screen to a file as a whole process. Medians of 9 of each, after one shot
+#   that wakes the portal (reported on its own), with the screen's background as a picture
+#   (or, with "plain", the session's one colour, which grim compresses to almost nothing).
+# Usage: bench/wayland_bench.sh [build dir] [plain]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+build=$(cd "${1:-build}" && pwd)
+background=${2:-picture}
+program="$build/app/pruvo-screenshot"
+[ -x "$program" ] || { echo "build $program first" >&2; exit 1; }
+
+work=$(mktemp -d /tmp/pruvo-wayland-bench-XXXXXX)
+# sway refuses root: the session runs as "nobody" then.
+as_user=()
+if [ "$(id -u)" = 0 ]; then
+  chown 65534:65534 "$work"
+  as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+fi
+session_pid=
+cleanup() {
+  if [ -n "$session_pid" ]; then kill -TERM -- "-$session_pid" 2>/dev/null || true; fi
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+setsid "${as_user[@]}" bash "$root/tests/wayland/wayland-session.sh" "$work" 1920x1080 \
+  >"$work/session.log" 2>&1 &
+session_pid=$!
+for _ in $(seq 200); do [ -f "$work/env" ] && break; sleep 0.05; done
+[ -f "$work/env" ] || { cat "$work/session.log" >&2; exit 1; }
+
+mkdir "$work/program"
+cp "$program" "$work/program/"
+[ "$(id -u)" = 0 ] && chown -R 65534:65534 "$work/program"
+
+"${as_user[@]}" env -i PATH="$PATH" HOME="$work" $(cat "$work/env") QT_QPA_PLATFORM=wayland \
+  python3 - "$work" "$background" <<'PYTHON'
+import os, statistics, struct, subprocess, sys, time, zlib
+work, background = sys.argv[1], sys.argv[2]
+program = os.path.join(work, "program", "pruvo-screenshot")
+shots = os.path.join(work, "program", "ScreenShots")
+width, height = 1920, 1080
+expected = 54 + width * height * 4
+
+# A background with detail in it, as a screen with text and pictures has: bands and noise.
+rows = bytearray()
+state = 12345
+for y in range(height):
+    rows.append(0)
+    for x in range(width):
+        state = (state * 1664525 + 1013904223) & 0xFFFFFFFF
+        rows += bytes(((x * 7 + (state >> 29)) & 255, (y * 5) & 255, ((x ^ y) * 3) & 255))
+def chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+pattern = os.path.join(work, "pattern.png")
+with open(pattern, "wb") as f:
+    f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(bytes(rows), 6)) + chunk(b"IEND", b""))
+if background != "plain":
+    subprocess.run(["swaymsg", "output", "*", "bg", pattern, "tile"], check=True,
+                   stdout=subprocess.DEVNULL)
+    time.sleep(1)
+
+app = subprocess.Popen([program], cwd=os.path.dirname(program), stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+try:
+    time.sleep(2)
+    subprocess.run(["swaymsg", "--", "bindsym", "Print", "exec", program, "--shot"], check=True,
+                   stdout=subprocess.DEVNULL)
+
+    def press_to_file():
+        before = set(os.listdir(shots)) if os.path.isdir(shots) else set()
+        start = time.monotonic()
+        subprocess.Popen(["wtype", "-k", "Print"])
+        while time.monotonic() - start < 10:
+            for name in (set(os.listdir(shots)) if os.path.isdir(shots) else set()) - before:
+                path = os.path.join(shots, name)
+                if os.path.getsize(path) == expected:
+                    took = time.monotonic() - start
+                    os.remove(path)
+                    return took * 1000
+            time.sleep(0.0005)
+        sys.exit("no shot came")
+
+    def grim():
+        start = time.monotonic()
+        subprocess.run(["grim", os.path.join(work, "grim.png")], check=True)
+        return (time.monotonic() - start) * 1000
+
+    first = press_to_file()
+    ours, theirs = [], []
+    for _ in range(9):
+        time.sleep(0.3)
+        ours.append(press_to_file())
+        time.sleep(0.3)
+        theirs.append(grim())
+    o, t = statistics.median(ours), statistics.median(theirs)
+    print(f"  first Print -> BMP file (wakes the portal)  {first:8.1f} ms")
+    print(f"  Print -> complete BMP file (median of 9)    {o:8.1f} ms")
+    print(f"  grim writing the screen (median of 9)       {t:8.1f} ms")
+    print(f"  Print -> BMP / grim = {o / t:.2f}  (goal <= 1.5: {'meets' if o / t <= 1.5 else 'MISSES'})")
+finally:
+    app.terminate()
+    app.wait()
+PYTHON

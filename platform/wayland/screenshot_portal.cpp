@@ -1,0 +1,170 @@
+#include "platform/wayland/screenshot_portal.h"
+
+#include <unistd.h>
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusVariant>
+#include <QFile>
+#include <QImageReader>
+#include <QThread>
+#include <QUrl>
+#include <QVariantMap>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+#include "platform/core/exceptions.h"
+
+namespace pruvo {
+
+namespace {
+
+const char* const kPortalService = "org.freedesktop.portal.Desktop";
+const char* const kPortalPath = "/org/freedesktop/portal/desktop";
+const char* const kScreenshotInterface = "org.freedesktop.portal.Screenshot";
+const char* const kRequestInterface = "org.freedesktop.portal.Request";
+// Long enough for a desktop that asks the user once whether the program may take screenshots.
+constexpr auto kAnswerTimeout = std::chrono::seconds(30);
+
+const char* const kNoPortal = "No screenshot portal is available";
+const char* const kRefused = "The desktop refused the screenshot";
+const char* const kNoAnswer = "The desktop did not answer the screenshot request";
+
+}  // namespace
+
+// Receives the request's Response on a thread of its own: the shot's thread waits for it and
+// must not run the program's event loop meanwhile.
+struct ScreenshotPortal::Waiter : QObject {
+  Q_OBJECT
+
+ public:
+  QThread thread;
+  std::mutex mutex;
+  std::condition_variable answered;
+  QString awaitedPath;
+  bool done = false;
+  uint code = 0;
+  QString uri;
+
+  void Expect(const QString& path) {
+    std::lock_guard lock(mutex);
+    awaitedPath = path;
+    done = false;
+    code = 0;
+    uri.clear();
+  }
+
+ public slots:
+  void Response(uint responseCode, const QVariantMap& results, const QDBusMessage& message) {
+    std::lock_guard lock(mutex);
+    if (message.path() != awaitedPath) return;
+    code = responseCode;
+    uri = results.value("uri").toString();
+    done = true;
+    answered.notify_all();
+  }
+};
+
+ScreenshotPortal::ScreenshotPortal() : waiter_(std::make_unique<Waiter>()) {
+  waiter_->thread.setObjectName("portal answers");
+  waiter_->moveToThread(&waiter_->thread);
+  waiter_->thread.start();
+}
+
+ScreenshotPortal::~ScreenshotPortal() {
+  waiter_->thread.quit();
+  waiter_->thread.wait();
+}
+
+void ScreenshotPortal::Wake() {
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  if (!bus.isConnected()) return;
+  QDBusMessage get = QDBusMessage::createMethodCall(kPortalService, kPortalPath,
+                                                    "org.freedesktop.DBus.Properties", "Get");
+  get << QString(kScreenshotInterface) << QString("version");
+  bus.asyncCall(get);
+}
+
+QImage ScreenshotPortal::Take() {
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  if (!bus.isConnected()) throw Exception(kNoPortal);
+
+  // The portal names the request object after the caller and the token: subscribing on that
+  // path before the call means the answer cannot come before anyone listens.
+  const QString token = QString("pruvo%1_%2").arg(::getpid()).arg(++serial_);
+  QString sender = bus.baseService().mid(1);
+  sender.replace('.', '_');
+  const QString predicted = QString("%1/request/%2/%3").arg(kPortalPath, sender, token);
+  waiter_->Expect(predicted);
+  const auto subscribe = [&](const QString& path) {
+    return bus.connect(kPortalService, path, kRequestInterface, "Response", waiter_.get(),
+                       SLOT(Response(uint, QVariantMap, QDBusMessage)));
+  };
+  const auto unsubscribe = [&](const QString& path) {
+    bus.disconnect(kPortalService, path, kRequestInterface, "Response", waiter_.get(),
+                   SLOT(Response(uint, QVariantMap, QDBusMessage)));
+  };
+  subscribe(predicted);
+
+  QDBusMessage call =
+      QDBusMessage::createMethodCall(kPortalService, kPortalPath, kScreenshotInterface, "Screenshot");
+  QVariantMap options;
+  options.insert("handle_token", token);
+  options.insert("interactive", false);
+  call << QString() << options;
+  // The first call starts the portal and its backends, which takes a while on a busy machine.
+  const QDBusMessage reply = bus.call(call, QDBus::Block, 30000);
+  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+    unsubscribe(predicted);
+    if (reply.errorName() == "org.freedesktop.DBus.Error.NoReply") throw Exception(kNoAnswer);
+    throw Exception(kNoPortal);
+  }
+  // A portal older than the handle tokens picks a path of its own.
+  const QString handle = reply.arguments().at(0).value<QDBusObjectPath>().path();
+  if (!handle.isEmpty() && handle != predicted) {
+    subscribe(handle);
+    std::lock_guard lock(waiter_->mutex);
+    waiter_->awaitedPath = handle;
+  }
+
+  uint code = 0;
+  QString uri;
+  bool done = false;
+  {
+    std::unique_lock lock(waiter_->mutex);
+    done = waiter_->answered.wait_for(lock, kAnswerTimeout, [&] { return waiter_->done; });
+    code = waiter_->code;
+    uri = waiter_->uri;
+  }
+  unsubscribe(predicted);
+  if (!handle.isEmpty() && handle != predicted) unsubscribe(handle);
+  if (!done) {
+    // The request is left to the portal; a late answer finds no one waiting.
+    QDBusMessage close = QDBusMessage::createMethodCall(
+        kPortalService, handle.isEmpty() ? predicted : handle, kRequestInterface, "Close");
+    bus.asyncCall(close);
+    throw Exception(kNoAnswer);
+  }
+  if (code != 0) throw Exception(kRefused);
+
+  const QUrl url(uri);
+  if (!url.isLocalFile()) throw Exception("The desktop's screenshot is not a local file");
+  const QString path = url.toLocalFile();
+  QImageReader reader(path);
+  reader.setAutoTransform(false);
+  QImage image = reader.read();
+  // The file was made for this request alone.
+  QFile::remove(path);
+  if (image.isNull()) {
+    throw Exception("The desktop's screenshot cannot be read: " + reader.errorString().toStdString());
+  }
+  if (image.format() != QImage::Format_RGB32) image = image.convertToFormat(QImage::Format_RGB32);
+  return image;
+}
+
+}  // namespace pruvo
+
+#include "screenshot_portal.moc"

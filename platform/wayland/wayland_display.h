@@ -1,0 +1,15 @@
+// The display of a Wayland session.
+#pragma once
+
+#include <memory>
+
+#include "platform/core/display.h"
+
+namespace pruvo {
+
+// Pictures come from the desktop's Screenshot portal; the screens are the toolkit's (its
+// application object must exist); the focused window and the bars are sway's, where the session
+// runs sway. The pointer and the keyboard are not a client's to read on Wayland.
+std::unique_ptr<Display> OpenWaylandDisplay();
+
+}  // namespace pruvo

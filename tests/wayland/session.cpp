@@ -1,0 +1,560 @@
+#include "tests/wayland/session.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <grp.h>
+#include <png.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <array>
+#include <cstdio>
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace pruvo::test {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A new virtual keyboard can lose its first key: each key sequence starts with one that does
+// nothing.
+const char* const kLeadIn = " -k Shift_L";
+
+// sway refuses root; under root the session runs as this user.
+constexpr uid_t kSessionUser = 65534;
+constexpr gid_t kSessionGroup = 65534;
+
+bool AsRoot() {
+  return geteuid() == 0;
+}
+
+void Sleep(std::chrono::milliseconds d) {
+  std::this_thread::sleep_for(d);
+}
+
+template <typename Predicate>
+bool Poll(Predicate done, std::chrono::milliseconds timeout, std::chrono::milliseconds step = 20ms) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  while (true) {
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() > end) return false;
+    Sleep(step);
+  }
+}
+
+std::string ShellQuote(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+std::string Unescape(const std::string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\\' && i + 1 < s.size()) {
+      const char c = s[++i];
+      out += c == 'n' ? '\n' : c == 'r' ? '\r' : c;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+}  // namespace
+
+SessionChild::SessionChild(const std::vector<std::string>& argv,
+                           const std::map<std::string, std::string>& env,
+                           const std::string& logPath, const std::string& workDir) {
+  std::vector<std::string> environment;
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    if (!env.count(entry.substr(0, entry.find('=')))) environment.push_back(entry);
+  }
+  for (const auto& [k, v] : env) environment.push_back(k + "=" + v);
+  std::vector<char*> args, envp;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  for (const auto& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+
+  const pid_t parent = getpid();
+  pid_ = fork();
+  if (pid_ == 0) {
+    setpgid(0, 0);
+    if (AsRoot() && (setgroups(0, nullptr) != 0 || setgid(kSessionGroup) != 0 ||
+                     setuid(kSessionUser) != 0)) {
+      _exit(126);
+    }
+    // After the change of user, which clears it: a TERM when the test goes, however it goes,
+    // so that the session script takes its whole group along.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent) _exit(127);
+    const int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    if (log >= 0) {
+      dup2(log, 1);
+      dup2(log, 2);
+      close(log);
+    }
+    const int null = open("/dev/null", O_RDONLY);
+    if (null >= 0) dup2(null, 0);
+    if (!workDir.empty() && chdir(workDir.c_str()) != 0) _exit(127);
+    execvpe(args[0], args.data(), envp.data());
+    _exit(127);
+  }
+  if (pid_ > 0) setpgid(pid_, pid_);
+}
+
+SessionChild& SessionChild::operator=(SessionChild&& other) noexcept {
+  if (this != &other) {
+    Stop();
+    pid_ = other.pid_;
+    other.pid_ = -1;
+  }
+  return *this;
+}
+
+bool SessionChild::Running() {
+  if (pid_ <= 0) return false;
+  int status = 0;
+  if (waitpid(pid_, &status, WNOHANG) == pid_) {
+    pid_ = -1;
+    return false;
+  }
+  return true;
+}
+
+void SessionChild::Stop() {
+  if (pid_ <= 0) return;
+  kill(-pid_, SIGTERM);
+  const bool ended = Poll(
+      [&] {
+        int status = 0;
+        return waitpid(pid_, &status, WNOHANG) == pid_;
+      },
+      3s);
+  // Whatever of the group is left (a service the bus started, say) goes too.
+  kill(-pid_, SIGKILL);
+  if (!ended) {
+    int status = 0;
+    waitpid(pid_, &status, 0);
+  }
+  pid_ = -1;
+}
+
+WaylandSession::WaylandSession(int width, int height) {
+  char folderTemplate[] = "/tmp/pruvo-wayland-XXXXXX";
+  folder_ = mkdtemp(folderTemplate);
+  GiveToSessionUser(folder_);
+  session_ = SessionChild({"bash", PRUVO_WAYLAND_SESSION_SCRIPT, folder_.string(),
+                           std::to_string(width) + "x" + std::to_string(height)},
+                          {}, (folder_ / "session.log").string(), folder_.string());
+  if (!Poll([&] { return fs::exists(folder_ / "env") || !session_.Running(); }, 20s, 20ms) ||
+      !fs::exists(folder_ / "env")) {
+    throw std::runtime_error("the Wayland session did not start: " +
+                             ReadText(folder_ / "session.log") + ReadText(folder_ / "sway.log"));
+  }
+  std::ifstream in(folder_ / "env");
+  for (std::string line; std::getline(in, line);) {
+    const size_t eq = line.find('=');
+    if (eq != std::string::npos) env_[line.substr(0, eq)] = line.substr(eq + 1);
+  }
+  env_["HOME"] = folder_.string();
+  env_["QT_QPA_PLATFORM"] = "wayland";
+  env_["DISPLAY"] = "";
+}
+
+WaylandSession::~WaylandSession() {
+  session_.Stop();
+  std::error_code ignored;
+  if (!::testing::Test::HasFailure()) fs::remove_all(folder_, ignored);
+}
+
+void WaylandSession::GiveToSessionUser(const fs::path& path) const {
+  if (AsRoot() && chown(path.c_str(), kSessionUser, kSessionGroup) != 0) {
+    throw std::runtime_error("cannot give " + path.string() + " to the session user");
+  }
+}
+
+CommandResult WaylandSession::Run(const std::string& command) const {
+  std::string full = AsRoot() ? "setpriv --reuid=65534 --regid=65534 --clear-groups env" : "env";
+  for (const auto& [k, v] : env_) full += " " + k + "=" + ShellQuote(v);
+  full += " sh -c " + ShellQuote(command) + " 2>&1";
+  FILE* pipe = popen(full.c_str(), "r");
+  if (!pipe) throw std::runtime_error("popen failed");
+  CommandResult result;
+  std::array<char, 4096> buffer;
+  size_t n = 0;
+  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) result.output.append(buffer.data(), n);
+  const int status = pclose(pipe);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+std::string WaylandSession::Check(const std::string& command) const {
+  const CommandResult result = Run(command);
+  EXPECT_EQ(result.status, 0) << command << "\n" << result.output;
+  return result.output;
+}
+
+void WaylandSession::PressPrint() const {
+  // Without the delay the compositor can lose the first key of a new virtual keyboard.
+  Check("wtype -s 50 -k Print");
+}
+
+WaylandSession::Picture WaylandSession::Grim(const std::string& geometry) const {
+  const fs::path path = folder_ / "grim.png";
+  std::error_code ignored;
+  fs::remove(path, ignored);
+  Check("grim -t png " + (geometry.empty() ? std::string() : "-g " + ShellQuote(geometry) + " ") +
+        ShellQuote(path.string()));
+  return ReadPngFile(path);
+}
+
+void WaylandSession::PaintPattern() const {
+  const int width = 2048, height = 2048;
+  std::vector<uint8_t> rgb(size_t(width) * height * 3);
+  uint32_t state = 12345;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      uint8_t* p = &rgb[(size_t(y) * width + x) * 3];
+      // Bands of colour with a little noise: every row and column differs from its neighbour.
+      state = state * 1664525u + 1013904223u;
+      p[0] = uint8_t(x * 7 + (state >> 29));
+      p[1] = uint8_t(y * 5 + (state >> 27 & 3));
+      p[2] = uint8_t((x ^ y) * 3);
+    }
+  }
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = width;
+  image.height = height;
+  image.format = PNG_FORMAT_RGB;
+  const fs::path path = folder_ / "pattern.png";
+  if (!png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr)) {
+    throw std::runtime_error("cannot write " + path.string());
+  }
+  GiveToSessionUser(path);
+  Check("swaymsg output '*' bg " + ShellQuote(path.string()) + " tile");
+  // swaybg draws the new background a moment later.
+  Sleep(700ms);
+}
+
+WaylandProgram::WaylandProgram(const WaylandSession& session) : session_(session) {
+  const std::string pattern = (session.Folder() / "program-XXXXXX").string();
+  std::vector<char> folderTemplate(pattern.begin(), pattern.end());
+  folderTemplate.push_back('\0');
+  folder_ = mkdtemp(folderTemplate.data());
+  fs::copy_file(ProgramPath(), Path());
+  fs::permissions(Path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+  session.GiveToSessionUser(folder_);
+  session.GiveToSessionUser(Path());
+  auto env = session.Environment();
+  env["PRUVO_WIDGET_DUMP"] = (folder_ / "widgets.txt").string();
+  child_ = SessionChild({Path().string()}, env, (folder_ / "program.log").string(), folder_.string());
+  if (!Poll([&] { return !child_.Running() || fs::exists(folder_ / "widgets.txt"); }, 15s, 50ms) ||
+      !child_.Running()) {
+    throw std::runtime_error("the program did not start: " + ReadText(folder_ / "program.log"));
+  }
+}
+
+WaylandProgram::~WaylandProgram() {
+  child_.Stop();
+}
+
+std::vector<fs::path> WaylandProgram::Shots() const {
+  std::vector<fs::path> shots;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(ShotFolder(), error)) shots.push_back(entry.path());
+  std::sort(shots.begin(), shots.end());
+  return shots;
+}
+
+std::vector<fs::path> WaylandProgram::WaitForShots(size_t count,
+                                                   std::chrono::milliseconds timeout) const {
+  Poll([&] { return Shots().size() >= count; }, timeout);
+  // A file is complete when its size stops changing.
+  std::map<fs::path, uintmax_t> sizes;
+  Poll(
+      [&] {
+        bool settled = true;
+        for (const fs::path& shot : Shots()) {
+          std::error_code error;
+          const uintmax_t size = fs::file_size(shot, error);
+          settled = settled && sizes[shot] == size && size > 0;
+          sizes[shot] = size;
+        }
+        return settled;
+      },
+      3s, 100ms);
+  return Shots();
+}
+
+std::vector<std::string> WaylandProgram::Dump() {
+  const fs::path path = folder_ / "widgets.txt";
+  std::error_code ignored;
+  fs::remove(path, ignored);
+  kill(child_.Pid(), SIGUSR1);
+  Poll([&] { return fs::exists(path); }, 3s, 10ms);
+  std::vector<std::string> lines;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::map<std::string, WaylandProgram::Widget> WaylandProgram::Widgets() {
+  std::map<std::string, Widget> widgets;
+  int windowX = 0, windowY = 0;
+  for (const std::string& line : Dump()) {
+    std::istringstream in(line);
+    std::string kind;
+    in >> kind;
+    if (kind == "window") {
+      std::string id;
+      int visible = 0;
+      in >> id >> visible >> windowX >> windowY;
+    } else if (kind == "widget") {
+      std::string name, className;
+      Widget w;
+      int visible = 0, enabled = 0, checked = 0, ignoredX = 0, ignoredY = 0;
+      in >> name >> className >> ignoredX >> ignoredY >> w.width >> w.height >> w.x >> w.y >>
+          visible >> enabled >> checked;
+      // Within the window: the toolkit's idea of the window's place is its own guess here.
+      w.x -= windowX;
+      w.y -= windowY;
+      w.visible = visible, w.enabled = enabled, w.checked = checked;
+      std::string rest;
+      std::getline(in, rest);
+      w.text = Unescape(rest.empty() ? rest : rest.substr(1));
+      widgets[name] = w;
+    }
+  }
+  return widgets;
+}
+
+bool WaylandProgram::WindowVisible() {
+  for (const std::string& line : Dump()) {
+    std::istringstream in(line);
+    std::string kind, id;
+    int visible = 0;
+    in >> kind >> id >> visible;
+    if (kind == "window") return visible;
+  }
+  return false;
+}
+
+std::optional<std::string> WaylandProgram::FailureReport(std::chrono::milliseconds timeout) {
+  std::optional<std::string> text;
+  Poll(
+      [&] {
+        for (const std::string& line : Dump()) {
+          if (line.rfind("dialog ", 0) != 0) continue;
+          const size_t tab = line.find('\t');
+          text = tab == std::string::npos ? std::string() : Unescape(line.substr(tab + 1));
+          return true;
+        }
+        return false;
+      },
+      timeout, 100ms);
+  return text;
+}
+
+void WaylandProgram::ActivateTrayItem() const {
+  // The bar's watcher lists each item as "service/path".
+  std::smatch match;
+  std::string items;
+  const std::regex item("'(:[0-9.]+)(/[^']*)'");
+  Poll(
+      [&] {
+        items = session_.Run(
+                            "gdbus call --session --dest org.kde.StatusNotifierWatcher "
+                            "--object-path /StatusNotifierWatcher --method "
+                            "org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher "
+                            "RegisteredStatusNotifierItems")
+                    .output;
+        return std::regex_search(items, match, item);
+      },
+      10s, 100ms);
+  ASSERT_FALSE(match.empty()) << "no tray item registered: " << items;
+  session_.Check("gdbus call --session --dest " + match[1].str() + " --object-path " +
+                 match[2].str() + " --method org.kde.StatusNotifierItem.Activate 0 0");
+}
+
+void WaylandProgram::ShowWindow() {
+  if (!WindowVisible()) ActivateTrayItem();
+  ASSERT_TRUE(Poll([&] { return WindowVisible(); }, 5s, 100ms));
+  // Keys go to it once sway gives it the focus.
+  EXPECT_TRUE(Poll([&] { return Placed() && Placed()->focused; }, 5s, 100ms));
+  Sleep(200ms);
+}
+
+void WaylandProgram::FocusOn(const std::string& widget) {
+  // The stops Tab makes: enabled controls in the chain, and of a radio group only its checked
+  // item.
+  const auto widgets = Widgets();
+  std::vector<std::string> chain;
+  for (const std::string& line : Dump()) {
+    if (line.rfind("tab ", 0) != 0) continue;
+    std::istringstream in(line.substr(4));
+    for (std::string name; in >> name;) {
+      const auto it = widgets.find(name);
+      if (it == widgets.end() || !it->second.enabled) continue;
+      if (name.find("_item") != std::string::npos && !it->second.checked) continue;
+      chain.push_back(name);
+    }
+  }
+  const auto from = std::find(chain.begin(), chain.end(), focus_);
+  const auto to = std::find(chain.begin(), chain.end(), widget);
+  ASSERT_NE(from, chain.end()) << focus_;
+  ASSERT_NE(to, chain.end()) << widget;
+  const long presses = ((to - from) % long(chain.size()) + long(chain.size())) % long(chain.size());
+  std::string keys;
+  for (long i = 0; i < presses; ++i) keys += " -k Tab";
+  if (!keys.empty()) session_.Check(std::string("wtype -s 50") + kLeadIn + keys);
+  focus_ = widget;
+}
+
+void WaylandProgram::CheckRadioItem(const std::string& group, int item) {
+  auto widgets = Widgets();
+  int checked = 0;
+  while (widgets.count(group + "_item" + std::to_string(checked)) &&
+         !widgets[group + "_item" + std::to_string(checked)].checked) {
+    ++checked;
+  }
+  FocusOn(group + "_item" + std::to_string(checked));
+  std::string keys;
+  for (int i = std::min(item, checked); i < std::max(item, checked); ++i) {
+    keys += item > checked ? " -k Down" : " -k Up";
+  }
+  if (!keys.empty()) session_.Check(std::string("wtype -s 50") + kLeadIn + keys);
+  focus_ = group + "_item" + std::to_string(item);
+  EXPECT_TRUE(Widgets()[focus_].checked) << focus_;
+}
+
+void WaylandProgram::Toggle(const std::string& checkBox) {
+  const bool was = Widgets()[checkBox].checked;
+  FocusOn(checkBox);
+  session_.Check(std::string("wtype -s 50") + kLeadIn + " -k space");
+  EXPECT_NE(Widgets()[checkBox].checked, was) << checkBox;
+}
+
+std::optional<WaylandProgram::Placement> WaylandProgram::Placed() const {
+  const QJsonObject tree =
+      QJsonDocument::fromJson(QByteArray::fromStdString(session_.Check("swaymsg -r -t get_tree")))
+          .object();
+  std::optional<Placement> found;
+  std::function<void(const QJsonObject&)> walk = [&](const QJsonObject& node) {
+    if (node.value("pid").toInt() == child_.Pid()) {
+      const QJsonObject rect = node.value("rect").toObject();
+      const QJsonObject inner = node.value("window_rect").toObject();
+      Placement p;
+      p.x = rect.value("x").toInt();
+      p.y = rect.value("y").toInt();
+      p.width = rect.value("width").toInt();
+      p.height = rect.value("height").toInt();
+      p.clientX = p.x + inner.value("x").toInt();
+      p.clientY = p.y + inner.value("y").toInt();
+      p.clientWidth = inner.value("width").toInt();
+      p.clientHeight = inner.value("height").toInt();
+      p.focused = node.value("focused").toBool();
+      found = p;
+    }
+    for (const char* key : {"nodes", "floating_nodes"})
+      for (const QJsonValue child : node.value(key).toArray()) walk(child.toObject());
+  };
+  walk(tree);
+  return found;
+}
+
+CommandResult WaylandProgram::Shot() const {
+  return session_.Run(ShellQuote(Path().string()) + " --shot");
+}
+
+Bmp ReadBmpFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+  Bmp bmp;
+  if (bytes.size() < 54) return bmp;
+  const auto u32 = [&](size_t at) {
+    return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
+           uint32_t(bytes[at + 3]) << 24;
+  };
+  bmp.fileSize = u32(2);
+  bmp.offset = u32(10);
+  bmp.width = int32_t(u32(18));
+  bmp.height = int32_t(u32(22));
+  bmp.bitsPerPixel = bytes[28] | bytes[29] << 8;
+  if (bmp.bitsPerPixel != 32 || bmp.width <= 0 || bmp.height <= 0 ||
+      bytes.size() < bmp.offset + size_t(bmp.width) * bmp.height * 4) {
+    return bmp;
+  }
+  bmp.rgb.resize(size_t(bmp.width) * bmp.height);
+  for (int y = 0; y < bmp.height; ++y) {
+    // Bottom row first.
+    const uint8_t* row = bytes.data() + bmp.offset + size_t(bmp.height - 1 - y) * bmp.width * 4;
+    for (int x = 0; x < bmp.width; ++x) {
+      const uint8_t* p = row + size_t(x) * 4;
+      bmp.rgb[size_t(y) * bmp.width + x] = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+    }
+  }
+  return bmp;
+}
+
+WaylandSession::Picture ReadPngFile(const fs::path& path) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  WaylandSession::Picture picture;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return picture;
+  image.format = PNG_FORMAT_BGRA;
+  std::vector<uint32_t> pixels(size_t(image.width) * image.height);
+  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return picture;
+  picture.width = int(image.width);
+  picture.height = int(image.height);
+  for (uint32_t& p : pixels) p &= 0xFFFFFFu;
+  picture.rgb = std::move(pixels);
+  return picture;
+}
+
+WaylandSession::Picture ReadJpegFile(const fs::path& path) {
+  QImage image(QString::fromStdString(path.string()), "JPEG");
+  WaylandSession::Picture picture;
+  if (image.isNull()) return picture;
+  image = image.convertToFormat(QImage::Format_RGB32);
+  picture.width = image.width();
+  picture.height = image.height();
+  picture.rgb.resize(size_t(picture.width) * picture.height);
+  for (int y = 0; y < picture.height; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
+    for (int x = 0; x < picture.width; ++x) picture.rgb[size_t(y) * picture.width + x] = row[x] & 0xFFFFFFu;
+  }
+  return picture;
+}
+
+fs::path ProgramPath() {
+  return PRUVO_PROGRAM_PATH;
+}
+
+}  // namespace pruvo::test

@@ -1,0 +1,146 @@
+// A headless Wayland session for tests (wayland-session.sh: its own session bus, PipeWire, sway
+// with swaybar's tray, the desktop portal on demand) and the program started in it from a fresh
+// folder. sway refuses to run as root, so under root everything in the session runs as the
+// unprivileged user "nobody". Everything started here is stopped when the objects go.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pruvo::test {
+
+// A child process in its own process group, run as the session's user; its group is stopped
+// on destruction.
+class SessionChild {
+ public:
+  SessionChild() = default;
+  SessionChild(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
+               const std::string& logPath, const std::string& workDir);
+  SessionChild(SessionChild&& other) noexcept : pid_(other.pid_) { other.pid_ = -1; }
+  SessionChild& operator=(SessionChild&& other) noexcept;
+  ~SessionChild() { Stop(); }
+  pid_t Pid() const { return pid_; }
+  bool Running();
+  void Stop();
+
+ private:
+  pid_t pid_ = -1;
+};
+
+struct CommandResult {
+  int status = -1;
+  std::string output;  // standard output and standard error
+};
+
+class WaylandSession {
+ public:
+  explicit WaylandSession(int width = 1280, int height = 720);
+  ~WaylandSession();
+  WaylandSession(const WaylandSession&) = delete;
+  WaylandSession& operator=(const WaylandSession&) = delete;
+
+  const std::filesystem::path& Folder() const { return folder_; }
+  std::map<std::string, std::string> Environment() const { return env_; }
+  // Runs a shell command in the session, as its user.
+  CommandResult Run(const std::string& command) const;
+  // The same; fails the test when it does not succeed.
+  std::string Check(const std::string& command) const;
+  // Makes a file or folder made by the test the session user's.
+  void GiveToSessionUser(const std::filesystem::path& path) const;
+  // Print as the desktop's keyboard sends it.
+  void PressPrint() const;
+  // grim's picture of the whole layout (or of `geometry`, "x,y wxh"), as 0xRRGGBB rows.
+  struct Picture {
+    int width = 0, height = 0;
+    std::vector<uint32_t> rgb;
+  };
+  Picture Grim(const std::string& geometry = {}) const;
+  // A background of distinct colours on every output, drawn pixel for pixel from its top-left
+  // corner, so that a picture shifted by a pixel shows.
+  void PaintPattern() const;
+
+ private:
+  std::filesystem::path folder_;
+  std::map<std::string, std::string> env_;
+  SessionChild session_;
+};
+
+// The program in a fresh folder of its own, on the Wayland session.
+class WaylandProgram {
+ public:
+  explicit WaylandProgram(const WaylandSession& session);
+  ~WaylandProgram();
+  WaylandProgram(const WaylandProgram&) = delete;
+  WaylandProgram& operator=(const WaylandProgram&) = delete;
+
+  std::filesystem::path Path() const { return folder_ / "pruvo-screenshot"; }
+  std::filesystem::path ShotFolder() const { return folder_ / "ScreenShots"; }
+  std::vector<std::filesystem::path> Shots() const;
+  // Waits until the shot folder holds `count` files whose size has settled.
+  std::vector<std::filesystem::path> WaitForShots(
+      size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+  pid_t Pid() const { return child_.Pid(); }
+
+  // The program's own dump of its window: "widget NAME CLASS x y w h gx gy visible enabled
+  // checked text" lines and the rest.
+  std::vector<std::string> Dump();
+  struct Widget {
+    int x = 0, y = 0, width = 0, height = 0;  // within the window
+    bool visible = false, enabled = false, checked = false;
+    std::string text;
+  };
+  std::map<std::string, Widget> Widgets();
+  bool WindowVisible();
+  // The failure report's text, if one is open.
+  std::optional<std::string> FailureReport(std::chrono::milliseconds timeout = std::chrono::seconds(5));
+
+  // The tray item's Activate call, as a left click on the icon in a panel makes it.
+  void ActivateTrayItem() const;
+  // Shows the window through the tray item; sway floats it (its size is fixed).
+  void ShowWindow();
+  // The headless seat has no pointer a client would hear, so the window is worked with the
+  // keyboard. Each wtype brings a keyboard and takes it away, and the window is active only
+  // while one is there: the focus is counted here rather than read back. Tabs from the control
+  // that has the focus (the button, when the window was first shown) on to `widget`.
+  void FocusOn(const std::string& widget);
+  // Checks an item of a radio group from its group's checked item, with the arrow keys.
+  void CheckRadioItem(const std::string& group, int item);
+  // Ticks or clears a check box with the space bar.
+  void Toggle(const std::string& checkBox);
+  // Runs `pruvo-screenshot --shot` in the session.
+  CommandResult Shot() const;
+  // The program's window as sway places it: with its frame, and its client area.
+  struct Placement {
+    int x = 0, y = 0, width = 0, height = 0;
+    int clientX = 0, clientY = 0, clientWidth = 0, clientHeight = 0;
+    bool focused = false;
+  };
+  std::optional<Placement> Placed() const;
+
+ private:
+  const WaylandSession& session_;
+  std::filesystem::path folder_;
+  SessionChild child_;
+  std::string focus_ = "btn_screenshot";
+};
+
+// A BMP file read back: header fields, and its pixels as 0xRRGGBB rows top-down.
+struct Bmp {
+  uint32_t fileSize = 0, offset = 0, bitsPerPixel = 0;
+  int32_t width = 0, height = 0;
+  std::vector<uint32_t> rgb;
+};
+Bmp ReadBmpFile(const std::filesystem::path& path);
+// PNG and JPEG files decoded to 0xRRGGBB rows.
+WaylandSession::Picture ReadPngFile(const std::filesystem::path& path);
+WaylandSession::Picture ReadJpegFile(const std::filesystem::path& path);
+
+std::filesystem::path ProgramPath();
+
+}  // namespace pruvo::test
