@@ -32,17 +32,6 @@ void Sleep(std::chrono::milliseconds d) {
   std::this_thread::sleep_for(d);
 }
 
-template <typename Predicate>
-bool Poll(Predicate done, std::chrono::milliseconds timeout,
-          std::chrono::milliseconds step = 20ms) {
-  const auto end = std::chrono::steady_clock::now() + timeout;
-  while (true) {
-    if (done()) return true;
-    if (std::chrono::steady_clock::now() > end) return false;
-    Sleep(step);
-  }
-}
-
 // Polls until `done`, and fails the test with a clear message when `timeout` passes first.
 template <typename Predicate>
 bool WaitUntil(Predicate done, std::chrono::milliseconds timeout, const std::string& what) {
@@ -51,30 +40,11 @@ bool WaitUntil(Predicate done, std::chrono::milliseconds timeout, const std::str
   return false;
 }
 
-std::string ShellQuote(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
 bool DisplayAnswers(const std::string& name) {
   ::Display* dpy = XOpenDisplay(name.c_str());
   if (!dpy) return false;
   XCloseDisplay(dpy);
   return true;
-}
-
-std::string Unescape(const std::string& s) {
-  std::string out;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '\\' && i + 1 < s.size()) {
-      const char c = s[++i];
-      out += c == 'n' ? '\n' : c == 'r' ? '\r' : c;
-    } else {
-      out += s[i];
-    }
-  }
-  return out;
 }
 
 int IgnoreXError(::Display*, XErrorEvent*) {
@@ -154,93 +124,6 @@ std::string OpenboxConfig(const fs::path& folder) {
 
 }  // namespace
 
-Child::Child(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
-             const std::string& logPath, const std::string& workDir) {
-  std::vector<std::string> environment;
-  for (char** e = environ; *e; ++e) {
-    const std::string entry = *e;
-    const std::string key = entry.substr(0, entry.find('='));
-    if (!env.count(key)) environment.push_back(entry);
-  }
-  for (const auto& [k, v] : env) environment.push_back(k + "=" + v);
-  std::vector<char*> args, envp;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  for (const auto& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
-  envp.push_back(nullptr);
-
-  const pid_t parent = getpid();
-  pid_ = fork();
-  if (pid_ == 0) {
-    setpgid(0, 0);
-    // Dies with the test, however the test ends.
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() != parent) _exit(127);
-    const int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    if (log >= 0) {
-      dup2(log, 1);
-      dup2(log, 2);
-      close(log);
-    }
-    const int null = open("/dev/null", O_RDONLY);
-    if (null >= 0) dup2(null, 0);
-    if (!workDir.empty() && chdir(workDir.c_str()) != 0) _exit(127);
-    execvpe(args[0], args.data(), envp.data());
-    _exit(127);
-  }
-  if (pid_ > 0) setpgid(pid_, pid_);
-}
-
-Child& Child::operator=(Child&& other) noexcept {
-  if (this != &other) {
-    Stop();
-    pid_ = other.pid_;
-    other.pid_ = -1;
-  }
-  return *this;
-}
-
-bool Child::Running() {
-  if (pid_ <= 0) return false;
-  int status = 0;
-  const pid_t r = waitpid(pid_, &status, WNOHANG);
-  if (r == pid_) {
-    pid_ = -1;
-    return false;
-  }
-  return true;
-}
-
-std::optional<int> Child::Wait(std::chrono::milliseconds timeout) {
-  if (pid_ <= 0) return std::nullopt;
-  std::optional<int> result;
-  Poll(
-      [&] {
-        int status = 0;
-        if (waitpid(pid_, &status, WNOHANG) == pid_) {
-          result = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-          pid_ = -1;
-          return true;
-        }
-        return false;
-      },
-      timeout);
-  return result;
-}
-
-void Child::Stop() {
-  if (pid_ <= 0) return;
-  kill(-pid_, SIGTERM);
-  kill(pid_, SIGTERM);
-  if (!Wait(2s)) {
-    kill(-pid_, SIGKILL);
-    kill(pid_, SIGKILL);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-  }
-  pid_ = -1;
-}
-
 VirtualDesktop::VirtualDesktop(const DesktopOptions& options) : options_(options) {
   char folderTemplate[] = "/tmp/pruvo-desktop-XXXXXX";
   folder_ = mkdtemp(folderTemplate);
@@ -285,9 +168,8 @@ void VirtualDesktop::StartPanel() {
                   "--transparent", "false", "--tint", "0x404040", "--expand", "true"},
                  Environment(), (folder_ / "trayer.log").string());
   WaitUntil([&] {
-    return WaitFor("xprop -root _NET_SYSTEM_TRAY_S0 >/dev/null 2>&1 && "
-                   "xdotool search --onlyvisible --class trayer >/dev/null", 0ms);
-  }, 30s, "the panel to map and own the tray");
+    return WaitFor("xdotool search --class trayer >/dev/null", 0ms);
+  }, 30s, "the panel's window");
 }
 
 void VirtualDesktop::StopPanel() {

@@ -12,26 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/child_process.h"
+
 namespace pruvo::test {
-
-// A child process in its own process group, killed with its group on destruction.
-class Child {
- public:
-  Child() = default;
-  Child(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
-        const std::string& logPath, const std::string& workDir = {});
-  Child(Child&& other) noexcept : pid_(other.pid_) { other.pid_ = -1; }
-  Child& operator=(Child&& other) noexcept;
-  ~Child() { Stop(); }
-  pid_t Pid() const { return pid_; }
-  bool Running();
-  // Waits up to `timeout` for the process to end; gives its exit status when it did.
-  std::optional<int> Wait(std::chrono::milliseconds timeout);
-  void Stop();
-
- private:
-  pid_t pid_ = -1;
-};
 
 // A window as the X server has it.
 struct DesktopWindow {

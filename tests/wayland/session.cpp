@@ -43,38 +43,19 @@ bool AsRoot() {
   return geteuid() == 0;
 }
 
+// The session's processes run as its user, and a TERM when the test goes lets the session script
+// take its whole group along.
+ChildOptions SessionChildOptions() {
+  ChildOptions options;
+  if (AsRoot()) options.user = kSessionUser;
+  options.deathSignal = SIGTERM;
+  return options;
+}
+
 void Sleep(std::chrono::milliseconds d) {
   std::this_thread::sleep_for(d);
 }
 
-template <typename Predicate>
-bool Poll(Predicate done, std::chrono::milliseconds timeout, std::chrono::milliseconds step = 20ms) {
-  const auto end = std::chrono::steady_clock::now() + timeout;
-  while (true) {
-    if (done()) return true;
-    if (std::chrono::steady_clock::now() > end) return false;
-    Sleep(step);
-  }
-}
-
-std::string ShellQuote(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-std::string Unescape(const std::string& s) {
-  std::string out;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '\\' && i + 1 < s.size()) {
-      const char c = s[++i];
-      out += c == 'n' ? '\n' : c == 'r' ? '\r' : c;
-    } else {
-      out += s[i];
-    }
-  }
-  return out;
-}
 
 std::string ReadText(const fs::path& path) {
   std::ifstream in(path);
@@ -85,92 +66,13 @@ std::string ReadText(const fs::path& path) {
 
 }  // namespace
 
-SessionChild::SessionChild(const std::vector<std::string>& argv,
-                           const std::map<std::string, std::string>& env,
-                           const std::string& logPath, const std::string& workDir) {
-  std::vector<std::string> environment;
-  for (char** e = environ; *e; ++e) {
-    const std::string entry = *e;
-    if (!env.count(entry.substr(0, entry.find('=')))) environment.push_back(entry);
-  }
-  for (const auto& [k, v] : env) environment.push_back(k + "=" + v);
-  std::vector<char*> args, envp;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  for (const auto& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
-  envp.push_back(nullptr);
-
-  const pid_t parent = getpid();
-  pid_ = fork();
-  if (pid_ == 0) {
-    setpgid(0, 0);
-    if (AsRoot() && (setgroups(0, nullptr) != 0 || setgid(kSessionGroup) != 0 ||
-                     setuid(kSessionUser) != 0)) {
-      _exit(126);
-    }
-    // After the change of user, which clears it: a TERM when the test goes, however it goes,
-    // so that the session script takes its whole group along.
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
-    if (getppid() != parent) _exit(127);
-    const int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    if (log >= 0) {
-      dup2(log, 1);
-      dup2(log, 2);
-      close(log);
-    }
-    const int null = open("/dev/null", O_RDONLY);
-    if (null >= 0) dup2(null, 0);
-    if (!workDir.empty() && chdir(workDir.c_str()) != 0) _exit(127);
-    execvpe(args[0], args.data(), envp.data());
-    _exit(127);
-  }
-  if (pid_ > 0) setpgid(pid_, pid_);
-}
-
-SessionChild& SessionChild::operator=(SessionChild&& other) noexcept {
-  if (this != &other) {
-    Stop();
-    pid_ = other.pid_;
-    other.pid_ = -1;
-  }
-  return *this;
-}
-
-bool SessionChild::Running() {
-  if (pid_ <= 0) return false;
-  int status = 0;
-  if (waitpid(pid_, &status, WNOHANG) == pid_) {
-    pid_ = -1;
-    return false;
-  }
-  return true;
-}
-
-void SessionChild::Stop() {
-  if (pid_ <= 0) return;
-  kill(-pid_, SIGTERM);
-  const bool ended = Poll(
-      [&] {
-        int status = 0;
-        return waitpid(pid_, &status, WNOHANG) == pid_;
-      },
-      3s);
-  // Whatever of the group is left (a service the bus started, say) goes too.
-  kill(-pid_, SIGKILL);
-  if (!ended) {
-    int status = 0;
-    waitpid(pid_, &status, 0);
-  }
-  pid_ = -1;
-}
-
 WaylandSession::WaylandSession(int width, int height) {
   char folderTemplate[] = "/tmp/pruvo-wayland-XXXXXX";
   folder_ = mkdtemp(folderTemplate);
   GiveToSessionUser(folder_);
-  session_ = SessionChild({"bash", PRUVO_WAYLAND_SESSION_SCRIPT, folder_.string(),
-                           std::to_string(width) + "x" + std::to_string(height)},
-                          {}, (folder_ / "session.log").string(), folder_.string());
+  session_ = Child({"bash", PRUVO_WAYLAND_SESSION_SCRIPT, folder_.string(),
+                    std::to_string(width) + "x" + std::to_string(height)},
+                   {}, (folder_ / "session.log").string(), folder_.string(), SessionChildOptions());
   if (!Poll([&] { return fs::exists(folder_ / "env") || !session_.Running(); }, 20s, 20ms) ||
       !fs::exists(folder_ / "env")) {
     throw std::runtime_error("the Wayland session did not start: " +
@@ -274,7 +176,8 @@ WaylandProgram::WaylandProgram(const WaylandSession& session) : session_(session
   session.GiveToSessionUser(Path());
   auto env = session.Environment();
   env["PRUVO_WIDGET_DUMP"] = (folder_ / "widgets.txt").string();
-  child_ = SessionChild({Path().string()}, env, (folder_ / "program.log").string(), folder_.string());
+  child_ = Child({Path().string()}, env, (folder_ / "program.log").string(), folder_.string(),
+                 SessionChildOptions());
   if (!Poll([&] { return !child_.Running() || fs::exists(folder_ / "widgets.txt"); }, 15s, 50ms) ||
       !child_.Running()) {
     throw std::runtime_error("the program did not start: " + ReadText(folder_ / "program.log"));

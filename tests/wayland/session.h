@@ -13,25 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/child_process.h"
+
 namespace pruvo::test {
-
-// A child process in its own process group, run as the session's user; its group is stopped
-// on destruction.
-class SessionChild {
- public:
-  SessionChild() = default;
-  SessionChild(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
-               const std::string& logPath, const std::string& workDir);
-  SessionChild(SessionChild&& other) noexcept : pid_(other.pid_) { other.pid_ = -1; }
-  SessionChild& operator=(SessionChild&& other) noexcept;
-  ~SessionChild() { Stop(); }
-  pid_t Pid() const { return pid_; }
-  bool Running();
-  void Stop();
-
- private:
-  pid_t pid_ = -1;
-};
 
 struct CommandResult {
   int status = -1;
@@ -68,7 +52,7 @@ class WaylandSession {
  private:
   std::filesystem::path folder_;
   std::map<std::string, std::string> env_;
-  SessionChild session_;
+  Child session_;
 };
 
 // The program in a fresh folder of its own, on the Wayland session.
@@ -126,7 +110,7 @@ class WaylandProgram {
  private:
   const WaylandSession& session_;
   std::filesystem::path folder_;
-  SessionChild child_;
+  Child child_;
   std::string focus_ = "btn_screenshot";
 };
 

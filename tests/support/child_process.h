@@ -1,0 +1,59 @@
+// What both desktop harnesses (X11 and Wayland) use to run and wait for other processes.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <csignal>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace pruvo::test {
+
+// Polls `done` every `step` until it holds (true) or `timeout` has passed (false).
+template <typename Predicate>
+bool Poll(Predicate done, std::chrono::milliseconds timeout,
+          std::chrono::milliseconds step = std::chrono::milliseconds(20)) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  while (true) {
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(step);
+  }
+}
+
+// The text as one shell word.
+std::string ShellQuote(const std::string& s);
+// Undoes the widget dump's escapes of backslash, line feed and carriage return.
+std::string Unescape(const std::string& s);
+
+// Who a child runs as, and the signal it gets when the test process goes, however it goes.
+struct ChildOptions {
+  std::optional<uid_t> user;  // with its group of the same number, and no others
+  int deathSignal = SIGKILL;
+};
+
+// A child process in its own process group, stopped with its group on destruction.
+class Child {
+ public:
+  Child() = default;
+  Child(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
+        const std::string& logPath, const std::string& workDir = {}, const ChildOptions& options = {});
+  Child(Child&& other) noexcept : pid_(other.pid_) { other.pid_ = -1; }
+  Child& operator=(Child&& other) noexcept;
+  ~Child() { Stop(); }
+  pid_t Pid() const { return pid_; }
+  bool Running();
+  // Waits up to `timeout` for the process to end; gives its exit status when it did.
+  std::optional<int> Wait(std::chrono::milliseconds timeout);
+  // Asks the group to end, then kills what is left of it (a service it started, say).
+  void Stop();
+
+ private:
+  pid_t pid_ = -1;
+};
+
+}  // namespace pruvo::test
