@@ -127,12 +127,25 @@ void WaylandSession::PressPrint() const {
 }
 
 WaylandSession::Picture WaylandSession::Grim(const std::string& geometry) const {
-  const fs::path path = folder_ / "grim.png";
-  std::error_code ignored;
-  fs::remove(path, ignored);
-  Check("grim -t png " + (geometry.empty() ? std::string() : "-g " + ShellQuote(geometry) + " ") +
-        ShellQuote(path.string()));
-  return ReadPngFile(path);
+  const auto grab = [&] {
+    const fs::path path = folder_ / "grim.png";
+    std::error_code ignored;
+    fs::remove(path, ignored);
+    Check("grim -t png " + (geometry.empty() ? std::string() : "-g " + ShellQuote(geometry) + " ") +
+          ShellQuote(path.string()));
+    return ReadPngFile(path);
+  };
+  // The screen may still be changing (the program's tray icon coming up in the bar on a busy
+  // machine): the picture counts once two grabs a moment apart agree.
+  Picture last = grab();
+  for (int i = 0; i < 20; ++i) {
+    std::this_thread::sleep_for(300ms);
+    Picture next = grab();
+    if (next.rgb == last.rgb) return next;
+    last = std::move(next);
+  }
+  ADD_FAILURE() << "the screen did not settle for grim";
+  return last;
 }
 
 void WaylandSession::PaintPattern() const {
