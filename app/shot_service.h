@@ -4,7 +4,6 @@
 #pragma once
 
 #include <QObject>
-#include <optional>
 
 namespace pruvo {
 
@@ -23,10 +22,5 @@ class ShotService : public QObject {
   TForm1& form_;
   bool registered_ = false;
 };
-
-// The command line's --shot: asks the running copy for a shot. Gives the exit status (0 when the
-// shot was written, 1 with a message on standard error otherwise), or nothing when the command
-// line does not ask for a shot.
-std::optional<int> RunShotCommand(int argc, char* argv[]);
 
 }  // namespace pruvo

@@ -38,7 +38,7 @@ rss_kib() {
 start_program() {
   rm -rf "$work/program"
   mkdir -p "$work/program"
-  cp "$program" "$work/program/"
+  cp "$program" "$program-window.so" "$work/program/"
   "$work/program/pruvo-screenshot" >"$work/program.log" 2>&1 &
   program_pid=$!
   pids+=("$program_pid")

@@ -29,7 +29,7 @@ start_virtual_desktop "$work"
 "$build/bench/paint_root"
 
 mkdir "$work/program"
-cp "$program" "$work/program/"
+cp "$program" "$program-window.so" "$work/program/"
 "$work/program/pruvo-screenshot" >"$work/program.log" 2>&1 &
 program_pid=$!
 pids+=($program_pid)

@@ -58,6 +58,8 @@ folder = os.path.join(args.work, "program")
 os.makedirs(folder)
 program_path = os.path.join(folder, "pruvo-screenshot")
 shutil.copy2(args.program, program_path)
+# The module the program loads from beside it.
+shutil.copy2(args.program + "-window.so", folder)
 shots_folder = os.path.join(folder, "ScreenShots")
 dump_path = os.path.join(args.work, "widgets.txt")
 log = open(os.path.join(args.work, "program.log"), "wb")

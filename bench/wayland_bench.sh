@@ -37,7 +37,7 @@ for _ in $(seq 200); do [ -f "$work/env" ] && break; sleep 0.05; done
 [ -f "$work/env" ] || { cat "$work/session.log" >&2; exit 1; }
 
 mkdir "$work/program"
-cp "$program" "$work/program/"
+cp "$program" "$program-window.so" "$work/program/"
 [ "$(id -u)" = 0 ] && chown -R 65534:65534 "$work/program"
 
 "${as_user[@]}" env -i PATH="$PATH" HOME="$work" $(cat "$work/env") QT_QPA_PLATFORM=wayland \

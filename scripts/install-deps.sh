@@ -16,12 +16,12 @@ packages=(
   locales
 )
 
-# The Wayland backend and its tests: the session bus (QtDBus), a headless sway with swaybar's
-# tray, the desktop portal with its wlroots backend (which needs PipeWire and calls grim) and the
-# GTK backend (the portal offers Screenshot only with an Access backend), the toolkit's Wayland
-# platform, wtype for keys and gdbus for calls.
+# The Wayland backend and its tests: the session bus (QtDBus, and libdbus for the quick --shot),
+# a headless sway with swaybar's tray, the desktop portal with its wlroots backend (which needs
+# PipeWire and calls grim) and the GTK backend (the portal offers Screenshot only with an Access
+# backend), the toolkit's Wayland platform, wtype for keys and gdbus for calls.
 packages+=(
-  sway grim wtype pipewire dbus-daemon dbus-bin libglib2.0-bin
+  libdbus-1-dev sway grim wtype pipewire dbus-daemon dbus-bin libglib2.0-bin
   xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk qt6-wayland
 )
 

@@ -20,9 +20,10 @@ dpkg-deb --contents "$deb"
 fail=0
 # The package names alone, one a line.
 depends=$(dpkg-deb --field "$deb" Depends | sed -e 's/([^)]*)//g' -e 's/[|,]/\n/g' | tr -d ' ')
-# Each library the program links comes from an installed package; the package's dependencies
-# must name it.
-for soname in $(objdump -p build/app/pruvo-screenshot | awk '/NEEDED/ { print $2 }'); do
+# Each library the program (its entry and the module it loads) links comes from an installed
+# package; the package's dependencies must name it.
+for soname in $(objdump -p build/app/pruvo-screenshot build/app/pruvo-screenshot-window.so |
+                awk '/NEEDED/ { print $2 }' | sort -u); do
   file=$(ldconfig -p | awk -v s="$soname" '$1 == s && !found++ { print $NF }')
   owner=$(dpkg-query -S "$(readlink -f "$file")" 2>/dev/null | sed -n '1s/:.*//p' || true)
   [ -n "$owner" ] || owner=$(dpkg-query -S "$file" | sed -n '1s/:.*//p')
@@ -32,7 +33,8 @@ for soname in $(objdump -p build/app/pruvo-screenshot | awk '/NEEDED/ { print $2
   fi
 done
 contents=$(dpkg-deb --contents "$deb" | awk '{ print $NF }')
-files=(./usr/bin/pruvo-screenshot ./usr/share/applications/pruvo-screenshot.desktop
+files=(./usr/bin/pruvo-screenshot ./usr/lib/pruvo-screenshot/pruvo-screenshot-window.so
+  ./usr/share/applications/pruvo-screenshot.desktop
   ./usr/share/man/man1/pruvo-screenshot.1.gz ./usr/share/doc/pruvo-screenshot/README.md
   ./usr/share/icons/hicolor/scalable/apps/pruvo-screenshot.svg)
 for size in 16 22 24 32 48 64 128 256; do

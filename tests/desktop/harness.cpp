@@ -19,6 +19,8 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/support/program_copy.h"
+
 extern char** environ;
 
 namespace pruvo::test {
@@ -144,6 +146,11 @@ VirtualDesktop::VirtualDesktop(const DesktopOptions& options) : options_(options
     display_.clear();
   }
   if (display_.empty()) throw std::runtime_error("no X server could be started");
+  // A session bus of the desktop's own, as a real session has: the program offers its shot
+  // there, and no test reaches a bus outside.
+  bus_ = Child({"dbus-daemon", "--session", "--nofork", "--address=" + BusAddress()}, {},
+               (folder_ / "dbus.log").string());
+  WaitUntil([&] { return fs::exists(folder_ / "bus"); }, 10s, "the session bus");
   if (options.windowManager) {
     windowManager_ =
         Child({"openbox", "--sm-disable", "--config-file", OpenboxConfig(folder_)}, Environment(),
@@ -157,6 +164,7 @@ VirtualDesktop::VirtualDesktop(const DesktopOptions& options) : options_(options
 VirtualDesktop::~VirtualDesktop() {
   panel_.Stop();
   windowManager_.Stop();
+  bus_.Stop();
   xvfb_.Stop();
   std::error_code ignored;
   if (!::testing::Test::HasFailure()) fs::remove_all(folder_, ignored);
@@ -200,7 +208,12 @@ std::map<std::string, std::string> VirtualDesktop::Environment() const {
           {"XAUTHORITY", "/dev/null"},
           {"QT_QPA_PLATFORM", "xcb"},
           {"HOME", folder_.string()},
-          {"XDG_RUNTIME_DIR", folder_.string()}};
+          {"XDG_RUNTIME_DIR", folder_.string()},
+          {"DBUS_SESSION_BUS_ADDRESS", BusAddress()}};
+}
+
+std::string VirtualDesktop::BusAddress() const {
+  return "unix:path=" + (folder_ / "bus").string();
 }
 
 std::string VirtualDesktop::Run(const std::string& command, int* exitCode) const {
@@ -247,7 +260,7 @@ Program::Program(const VirtualDesktop& desktop, const std::string& name) : deskt
   char folderTemplate[] = "/tmp/pruvo-program-XXXXXX";
   folder_ = mkdtemp(folderTemplate);
   const fs::path program = folder_ / name;
-  fs::copy_file(ProgramPath(), program);
+  CopyProgram(ProgramPath(), program);
   fs::permissions(program, fs::perms::owner_all, fs::perm_options::add);
   dumpPath_ = folder_ / "widgets.txt";
   auto env = desktop.Environment();

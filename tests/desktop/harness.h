@@ -61,10 +61,12 @@ class VirtualDesktop {
   int Height() const { return options_.height; }
 
  private:
+  std::string BusAddress() const;
   DesktopOptions options_;
   std::filesystem::path folder_;
   std::string display_;
   Child xvfb_;
+  Child bus_;
   Child windowManager_;
   Child panel_;
 };

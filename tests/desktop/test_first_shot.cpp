@@ -222,5 +222,37 @@ TEST(FirstShot, NameAndAMissingShotFolder) {
       << "the failed shot still counts: " << widgets.at("edt_namedatetimenumber").text;
 }
 
+// --shot, which a desktop may bind to a key of its choice, asks the running copy for a shot
+// over the session bus: it ends once the file is complete, or says why there is none.
+TEST(FirstShot, ShotCommandAsksTheRunningCopy) {
+  VirtualDesktop desktop;
+  const std::string command = ShellQuote(ProgramPath().string()) + " --shot 2>&1";
+  int status = -1;
+  std::string said = desktop.Run(command, &status);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(said, ProgramPath().filename().string() + ": no running copy to take the shot\n");
+
+  Program program(desktop);
+  said = desktop.Run(command, &status);
+  EXPECT_EQ(status, 0) << said;
+  EXPECT_TRUE(said.empty()) << said;
+  const auto shots = program.Shots();
+  ASSERT_EQ(shots.size(), 1u);
+  const BmpFile bmp = ReadBmp(shots[0]);
+  EXPECT_EQ(bmp.fileSize, fs::file_size(shots[0])) << "complete when the command ends";
+  EXPECT_EQ(bmp.width, uint32_t(desktop.Width()));
+
+  fs::remove_all(program.ShotFolder());
+  said = desktop.Run(command, &status);
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(said.find(": the shot failed: Cannot create file \"" + program.ShotFolder().string()),
+            std::string::npos)
+      << said;
+  // The running copy reports it as for any other shot.
+  const auto report = program.TakeFailureReport();
+  ASSERT_TRUE(report.has_value());
+  EXPECT_TRUE(report->starts_with("Cannot create file")) << *report;
+}
+
 }  // namespace
 }  // namespace pruvo::test

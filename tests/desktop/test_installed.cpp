@@ -95,6 +95,7 @@ TEST(Installed, FilesOfAnInstalledProgram) {
   Install(dest.Path(), "/usr/local");
   const fs::path prefix = dest.Path() / "usr/local";
   EXPECT_TRUE(fs::exists(prefix / "bin/pruvo-screenshot"));
+  EXPECT_TRUE(fs::exists(prefix / "lib/pruvo-screenshot/pruvo-screenshot-window.so"));
   EXPECT_TRUE(fs::exists(prefix / "share/doc/pruvo-screenshot/README.md"));
 
   // The desktop entry validates and starts the program where it was installed.
@@ -171,6 +172,19 @@ TEST(Installed, CommandLineWithoutADisplay) {
   const Outcome none = RunWithoutDisplay(dest.Path(), program);
   EXPECT_EQ(none.status, 1);
   EXPECT_EQ(none.err, "pruvo-screenshot: Cannot open the X display\n");
+
+  // The entry alone answers its command line, and says so when the rest of the program is
+  // missing.
+  TempFolder alone;
+  fs::copy_file(dest.Path() / "usr/bin/pruvo-screenshot", alone.Path() / "pruvo-screenshot");
+  const std::string lone = Quote((alone.Path() / "pruvo-screenshot").string());
+  EXPECT_EQ(RunWithoutDisplay(alone.Path(), lone + " --version").out, version.out);
+  const Outcome missing = RunWithoutDisplay(alone.Path(), lone);
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_TRUE(missing.err.starts_with(
+      "pruvo-screenshot: the program's window module cannot be loaded:\n  " +
+      (alone.Path() / "pruvo-screenshot-window.so").string() + ": cannot open shared object file"))
+      << missing.err;
 }
 
 // The installed program started on a desktop, as `user` (empty: as the test runs), with its

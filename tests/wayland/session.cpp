@@ -22,6 +22,8 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/support/program_copy.h"
+
 extern char** environ;
 
 namespace pruvo::test {
@@ -182,11 +184,13 @@ WaylandProgram::WaylandProgram(const WaylandSession& session) : session_(session
   std::vector<char> folderTemplate(pattern.begin(), pattern.end());
   folderTemplate.push_back('\0');
   folder_ = mkdtemp(folderTemplate.data());
-  fs::copy_file(ProgramPath(), Path());
-  fs::permissions(Path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                              fs::perms::others_read | fs::perms::others_exec);
+  const fs::path module = CopyProgram(ProgramPath(), Path());
   session.GiveToSessionUser(folder_);
-  session.GiveToSessionUser(Path());
+  for (const fs::path& file : {Path(), module}) {
+    fs::permissions(file, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+    session.GiveToSessionUser(file);
+  }
   auto env = session.Environment();
   env["PRUVO_WIDGET_DUMP"] = (folder_ / "widgets.txt").string();
   child_ = Child({Path().string()}, env, (folder_ / "program.log").string(), folder_.string(),
