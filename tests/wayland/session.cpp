@@ -68,12 +68,13 @@ std::string ReadText(const fs::path& path) {
 
 }  // namespace
 
-WaylandSession::WaylandSession(int width, int height) {
+WaylandSession::WaylandSession(int width, int height, bool tray) {
   char folderTemplate[] = "/tmp/pruvo-wayland-XXXXXX";
   folder_ = mkdtemp(folderTemplate);
   GiveToSessionUser(folder_);
   session_ = Child({"bash", PRUVO_WAYLAND_SESSION_SCRIPT, folder_.string(),
-                    std::to_string(width) + "x" + std::to_string(height)},
+                    std::to_string(width) + "x" + std::to_string(height),
+                    tray ? "tray" : "notray"},
                    {}, (folder_ / "session.log").string(), folder_.string(), SessionChildOptions());
   if (!Poll([&] { return fs::exists(folder_ / "env") || !session_.Running(); }, 20s, 20ms) ||
       !fs::exists(folder_ / "env")) {
@@ -148,6 +149,22 @@ WaylandSession::Picture WaylandSession::Grim(const std::string& geometry) const 
   }
   ADD_FAILURE() << "the screen did not settle for grim";
   return last;
+}
+
+void WaylandSession::AddTray() const {
+  {
+    std::ofstream config(folder_ / "sway.config", std::ios::app);
+    config << "bar {\n  position bottom\n  height 40\n}\n";
+  }
+  Check("swaymsg reload");
+  const bool watching = Poll(
+      [&] {
+        return Run("gdbus introspect --session --dest org.kde.StatusNotifierWatcher "
+                   "--object-path /StatusNotifierWatcher")
+                   .status == 0;
+      },
+      10s, 100ms);
+  if (!watching) throw std::runtime_error("the bar's tray did not come up");
 }
 
 void WaylandSession::PaintPattern() const {

@@ -24,7 +24,8 @@ struct CommandResult {
 
 class WaylandSession {
  public:
-  explicit WaylandSession(int width = 1280, int height = 720);
+  // Without `tray`, sway runs without its bar, so no tray watches for items.
+  explicit WaylandSession(int width = 1280, int height = 720, bool tray = true);
   ~WaylandSession();
   WaylandSession(const WaylandSession&) = delete;
   WaylandSession& operator=(const WaylandSession&) = delete;
@@ -48,6 +49,8 @@ class WaylandSession {
   // A background of distinct colours on every output, drawn pixel for pixel from its top-left
   // corner, so that a picture shifted by a pixel shows.
   void PaintPattern() const;
+  // Adds sway's bar, with its tray, to a session started without it.
+  void AddTray() const;
 
  private:
   std::filesystem::path folder_;

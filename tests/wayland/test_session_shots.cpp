@@ -1,9 +1,10 @@
-// The program's place in a Wayland session: Print bound to --shot, the tray item, a portal
-// that is gone, two outputs, and the focused window on sway.
+// The program's place in a Wayland session: Print bound to --shot, the tray item and a session
+// without a tray, a portal that is gone, two outputs, and the focused window on sway.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <regex>
+#include <thread>
 
 #include "tests/wayland/session.h"
 
@@ -67,6 +68,17 @@ TEST(SessionShots, TrayItemActivateTogglesTheWindowWhoseCursorControlsAreOff) {
   program.ActivateTrayItem();
   std::this_thread::sleep_for(300ms);
   EXPECT_FALSE(program.WindowVisible());
+}
+
+// The toolkit looks for a tray once, at start: without one the window shows itself, so the
+// program stays within reach, and a tray that comes up later takes nothing away.
+TEST(SessionShots, WithoutATrayAtStartTheWindowShowsItself) {
+  WaylandSession session(1280, 720, false);
+  WaylandProgram program(session);
+  EXPECT_TRUE(Poll([&] { return program.WindowVisible(); }, 10s, 100ms));
+  session.AddTray();
+  std::this_thread::sleep_for(2s);
+  EXPECT_TRUE(program.WindowVisible());
 }
 
 TEST(SessionShots, ShotWithThePortalGoneIsAFailureReportAndNoFile) {

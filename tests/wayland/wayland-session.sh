@@ -4,13 +4,15 @@
 # StatusNotifierWatcher the toolkit looks for. The desktop portal and its wlroots backend are
 # started by the bus when first called.
 #
-# Usage: wayland-session.sh FOLDER [WIDTHxHEIGHT]
+# Usage: wayland-session.sh FOLDER [WIDTHxHEIGHT] [notray]
+# With "notray" sway runs without its bar, so no tray watches for items until one is added.
 # Runs until it is signalled; everything it started goes with it. Once the session answers it
 # writes FOLDER/env with the variables a client needs (WAYLAND_DISPLAY, DBUS_SESSION_BUS_ADDRESS,
 # SWAYSOCK, XDG_RUNTIME_DIR). sway refuses to run as root: run this as an ordinary user.
 set -uo pipefail
 folder=$1
 size=${2:-1920x1080}
+tray=${3:-tray}
 if [ "$(id -u)" = 0 ]; then echo "wayland-session.sh: sway does not run as root" >&2; exit 2; fi
 mkdir -p "$folder/run"
 chmod 700 "$folder/run"
@@ -26,12 +28,13 @@ output HEADLESS-1 resolution $size position 0 0
 output * bg #204060 solid_color
 default_border normal 2
 focus_follows_mouse no
-bar {
+CONFIG
+bar='bar {
   position bottom
   height 40
   colors { background #404040 }
-}
-CONFIG
+}'
+[ "$tray" = notray ] || echo "$bar" >>"$folder/sway.config"
 
 address="unix:path=$folder/run/bus"
 dbus-daemon --session --nofork --address="$address" >"$folder/dbus.log" 2>&1 &
@@ -61,6 +64,7 @@ dbus-update-activation-environment WAYLAND_DISPLAY SWAYSOCK XDG_CURRENT_DESKTOP 
   XDG_RUNTIME_DIR >>"$folder/dbus.log" 2>&1
 # Ready once the bar's tray watches for items.
 for _ in $(seq 250); do
+  [ "$tray" = notray ] && break
   gdbus introspect --session --dest org.kde.StatusNotifierWatcher \
     --object-path /StatusNotifierWatcher >/dev/null 2>&1 && break
   sleep 0.02
