@@ -15,6 +15,7 @@
 
 #include "platform/core/exceptions.h"
 #include "platform/wayland/png_picture.h"
+#include "tests/support/png_files.h"
 #include "tests/support/png_support.h"
 #include "writers/png_writer.h"
 
@@ -22,6 +23,9 @@ namespace pruvo {
 namespace {
 
 using test::Bytes;
+using test::FileChunk;
+using test::IhdrData;
+using test::Serialize;
 
 // A picture with 4 bytes a pixel (red, green, blue, alpha), top row first; the alpha is written
 // only to RGBA files.
@@ -53,84 +57,26 @@ Picture MakePicture(int width, int height, uint32_t seed) {
   return p;
 }
 
-uint8_t Paeth(int a, int b, int c) {
-  const int p = a + b - c;
-  const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-  return static_cast<uint8_t>(pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
+// The picture's samples as the file holds them, RGB or RGBA, each row after the one above.
+Bytes Samples(const Picture& p, bool alpha) {
+  Bytes samples;
+  for (size_t i = 0; i < p.rgba.size(); i += 4) {
+    samples.insert(samples.end(), p.rgba.begin() + i, p.rgba.begin() + i + (alpha ? 4 : 3));
+  }
+  return samples;
 }
 
-// The filtered rows as they go into the zlib stream, each led by its filter type.
 Bytes FilteredRows(const Picture& p, bool alpha, const std::function<uint8_t(int)>& filterOf) {
   const size_t stride = alpha ? 4 : 3;
-  const size_t length = stride * p.width;
-  Bytes out, prior(length, 0), row(length);
-  for (int y = 0; y < p.height; ++y) {
-    for (int x = 0; x < p.width; ++x) {
-      for (size_t c = 0; c < stride; ++c)
-        row[stride * x + c] = p.rgba[4 * (static_cast<size_t>(y) * p.width + x) + c];
-    }
-    const uint8_t type = filterOf(y);
-    out.push_back(type);
-    for (size_t i = 0; i < length; ++i) {
-      const int a = i >= stride ? row[i - stride] : 0, b = prior[i],
-                c = i >= stride ? prior[i - stride] : 0;
-      const int predicted = type == 1   ? a
-                            : type == 2 ? b
-                            : type == 3 ? (a + b) / 2
-                            : type == 4 ? Paeth(a, b, c)
-                                        : 0;
-      out.push_back(static_cast<uint8_t>(row[i] - predicted));
-    }
-    prior = row;
-  }
-  return out;
+  return test::FilterRows(Samples(p, alpha), stride * p.width, stride, filterOf);
 }
 
-struct TestChunk {
-  std::string type;
-  Bytes data;
-  std::optional<uint32_t> crc;  // in place of the right one
-};
-
-void Put32(Bytes& out, uint32_t v) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(v >> shift));
-}
-
-Bytes Serialize(const std::vector<TestChunk>& chunks) {
-  Bytes out = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-  for (const TestChunk& c : chunks) {
-    Put32(out, static_cast<uint32_t>(c.data.size()));
-    png::ChunkType type;
-    for (size_t i = 0; i < type.size(); ++i) type[i] = static_cast<uint8_t>(c.type.at(i));
-    out.insert(out.end(), type.begin(), type.end());
-    out.insert(out.end(), c.data.begin(), c.data.end());
-    Put32(out, c.crc.value_or(png::TableChunkCrc(type, c.data)));
-  }
-  return out;
-}
-
-Bytes Ihdr(uint32_t width, uint32_t height, uint8_t depth, uint8_t colourType,
-           uint8_t interlace = 0) {
-  Bytes data;
-  Put32(data, width);
-  Put32(data, height);
-  data.insert(data.end(), {depth, colourType, 0, 0, interlace});
-  return data;
-}
-
-// IHDR, the compressed rows in IDAT chunks of `idatBytes` each (the last may be shorter), IEND.
-std::vector<TestChunk> Chunks(int width, int height, bool alpha, const Bytes& compressed,
+std::vector<FileChunk> Chunks(int width, int height, bool alpha, const Bytes& compressed,
                               size_t idatBytes) {
-  std::vector<TestChunk> chunks = {{"IHDR", Ihdr(width, height, 8, alpha ? 6 : 2), {}}};
-  for (size_t pos = 0; pos < compressed.size(); pos += idatBytes) {
-    const size_t end = std::min(compressed.size(), pos + idatBytes);
-    chunks.push_back({"IDAT", Bytes(compressed.begin() + pos, compressed.begin() + end), {}});
-  }
-  chunks.push_back({"IEND", {}, {}});
-  return chunks;
+  return test::PngFileChunks(width, height, alpha ? 6 : 2, compressed, idatBytes);
 }
 
-std::vector<TestChunk> PngChunks(const Picture& p, bool alpha, uint8_t filter,
+std::vector<FileChunk> PngChunks(const Picture& p, bool alpha, uint8_t filter,
                                  size_t idatBytes = 1 << 20) {
   return Chunks(p.width, p.height, alpha,
                 test::Compress(FilteredRows(p, alpha, [&](int) { return filter; }), 6), idatBytes);
@@ -184,7 +130,7 @@ TEST(PngPicture, EveryFilterTypeRgbAndRgbaAtOddSizes) {
 TEST(PngPicture, ImageDataCutIntoManyIdatChunks) {
   const Picture p = MakePicture(23, 11, 7);
   for (const size_t idatBytes : {size_t{1}, size_t{2}, size_t{7}, size_t{100}}) {
-    std::vector<TestChunk> chunks = PngChunks(p, true, 4, idatBytes);
+    std::vector<FileChunk> chunks = PngChunks(p, true, 4, idatBytes);
     chunks.insert(chunks.begin() + 2, {"IDAT", {}, {}});
     ExpectPixels(p, DecodeWhole(Serialize(chunks)), "IDAT of " + std::to_string(idatBytes));
   }
@@ -192,7 +138,7 @@ TEST(PngPicture, ImageDataCutIntoManyIdatChunks) {
 
 TEST(PngPicture, AncillaryChunksAndASuggestedPaletteArePassedOver) {
   const Picture p = MakePicture(6, 4, 3);
-  std::vector<TestChunk> chunks = PngChunks(p, false, 2);
+  std::vector<FileChunk> chunks = PngChunks(p, false, 2);
   chunks.insert(chunks.begin() + 1, {"PLTE", Bytes(6, 0x40), {}});
   // Nothing of an ancillary chunk is used, and its CRC is not looked at.
   chunks.insert(chunks.begin() + 1, {"tEXt", {'a', 0, 'b'}, 0x12345678});
@@ -353,12 +299,12 @@ TEST(PngPicture, CorruptFilesRaiseAndOtherFormsAreNotSupported) {
     return Serialize(Chunks(9, 5, false, test::Compress(raw, 6), 1 << 20));
   };
   const auto withIdat = [&](const std::function<void(Bytes&)>& change) {
-    std::vector<TestChunk> chunks = good();
+    std::vector<FileChunk> chunks = good();
     change(chunks[1].data);
     return Serialize(chunks);
   };
   const auto withHeader = [&](Bytes header) {
-    std::vector<TestChunk> chunks = good();
+    std::vector<FileChunk> chunks = good();
     chunks[0].data = std::move(header);
     return Serialize(chunks);
   };
@@ -380,7 +326,7 @@ TEST(PngPicture, CorruptFilesRaiseAndOtherFormsAreNotSupported) {
        false, "IHDR"},
       {"IHDR of 12 bytes",
        [&] {
-         Bytes h = Ihdr(9, 5, 8, 2);
+         Bytes h = IhdrData(9, 5, 8, 2);
          h.pop_back();
          return withHeader(h);
        },
@@ -392,25 +338,25 @@ TEST(PngPicture, CorruptFilesRaiseAndOtherFormsAreNotSupported) {
          return Serialize(c);
        },
        false, "CRC mismatch in the chunk IHDR"},
-      {"width 0", [&] { return withHeader(Ihdr(0, 5, 8, 2)); }, false, "0 x 5"},
-      {"height 2^31", [&] { return withHeader(Ihdr(9, 0x80000000u, 8, 2)); }, false, "pixels"},
-      {"RGB at 4 bits", [&] { return withHeader(Ihdr(9, 5, 4, 2)); }, false, "bit depth"},
-      {"colour type 5", [&] { return withHeader(Ihdr(9, 5, 8, 5)); }, false, "colour type"},
+      {"width 0", [&] { return withHeader(IhdrData(0, 5, 8, 2)); }, false, "0 x 5"},
+      {"height 2^31", [&] { return withHeader(IhdrData(9, 0x80000000u, 8, 2)); }, false, "pixels"},
+      {"RGB at 4 bits", [&] { return withHeader(IhdrData(9, 5, 4, 2)); }, false, "bit depth"},
+      {"colour type 5", [&] { return withHeader(IhdrData(9, 5, 8, 5)); }, false, "colour type"},
       {"compression 1",
        [&] {
-         Bytes h = Ihdr(9, 5, 8, 2);
+         Bytes h = IhdrData(9, 5, 8, 2);
          h[10] = 1;
          return withHeader(h);
        },
        false, "compression"},
       {"filter method 1",
        [&] {
-         Bytes h = Ihdr(9, 5, 8, 2);
+         Bytes h = IhdrData(9, 5, 8, 2);
          h[11] = 1;
          return withHeader(h);
        },
        false, "filter method"},
-      {"interlace 2", [&] { return withHeader(Ihdr(9, 5, 8, 2, 2)); }, false, "interlace"},
+      {"interlace 2", [&] { return withHeader(IhdrData(9, 5, 8, 2, 2)); }, false, "interlace"},
       {"chunk length 2^31",
        [&] {
          Bytes f = Serialize(good());
@@ -525,12 +471,12 @@ TEST(PngPicture, CorruptFilesRaiseAndOtherFormsAreNotSupported) {
          return Serialize(c);
        },
        false, "cut short"},
-      {"16-bit RGB", [&] { return withHeader(Ihdr(9, 5, 16, 2)); }, true, "16-bit"},
-      {"16-bit RGBA", [&] { return withHeader(Ihdr(9, 5, 16, 6)); }, true, "16-bit"},
-      {"grey", [&] { return withHeader(Ihdr(9, 5, 8, 0)); }, true, "colour type 0"},
-      {"grey and alpha", [&] { return withHeader(Ihdr(9, 5, 8, 4)); }, true, "colour type 4"},
-      {"palette", [&] { return withHeader(Ihdr(9, 5, 8, 3)); }, true, "colour type 3"},
-      {"interlaced", [&] { return withHeader(Ihdr(9, 5, 8, 2, 1)); }, true, "interlaced"},
+      {"16-bit RGB", [&] { return withHeader(IhdrData(9, 5, 16, 2)); }, true, "16-bit"},
+      {"16-bit RGBA", [&] { return withHeader(IhdrData(9, 5, 16, 6)); }, true, "16-bit"},
+      {"grey", [&] { return withHeader(IhdrData(9, 5, 8, 0)); }, true, "colour type 0"},
+      {"grey and alpha", [&] { return withHeader(IhdrData(9, 5, 8, 4)); }, true, "colour type 4"},
+      {"palette", [&] { return withHeader(IhdrData(9, 5, 8, 3)); }, true, "colour type 3"},
+      {"interlaced", [&] { return withHeader(IhdrData(9, 5, 8, 2, 1)); }, true, "interlaced"},
       {"unknown critical chunk",
        [&] {
          auto c = good();
