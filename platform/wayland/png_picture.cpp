@@ -354,30 +354,87 @@ void UnfilterUp(uint8_t* row, const uint8_t* prior, size_t length) {
   for (; i < length; ++i) row[i] = static_cast<uint8_t>(row[i] + prior[i]);
 }
 
+#if defined(__SSE2__)
+// A pixel a step, its samples in 16-bit lanes, for the filters whose prediction needs the pixel
+// just decoded to its left: `predict` gives it from the left, upper and upper-left pixels.
+// Pixels are loaded and stored four bytes at a time; with three-byte pixels the fourth byte is
+// stored as it was, and each pixel is loaded before the one to its left is stored, which would
+// otherwise hold the load up. Reads up to four bytes past `length`.
+template <typename Predict>
+void UnfilterByPixel(uint8_t* row, const uint8_t* prior, size_t length, size_t stride,
+                     Predict predict) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i lowByte = _mm_set1_epi16(0xFF);
+  const uint32_t kept = stride == 3 ? 0xFF000000u : 0;
+  __m128i left = zero, upLeft = zero;
+  uint32_t raw;
+  std::memcpy(&raw, row, 4);
+  for (size_t i = 0; i < length; i += stride) {
+    uint32_t next, above;
+    std::memcpy(&next, row + i + stride, 4);
+    std::memcpy(&above, prior + i, 4);
+    const __m128i up = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(above)), zero);
+    const __m128i x = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(raw)), zero);
+    left = _mm_and_si128(_mm_add_epi16(x, predict(left, up, upLeft)), lowByte);
+    const auto out = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(left, left)));
+    const uint32_t merged = (out & ~kept) | (raw & kept);
+    std::memcpy(row + i, &merged, 4);
+    upLeft = up;
+    raw = next;
+  }
+}
+
+__m128i Abs16(__m128i x) {
+  return _mm_max_epi16(x, _mm_sub_epi16(_mm_setzero_si128(), x));
+}
+
+__m128i Select(__m128i mask, __m128i ifSet, __m128i ifClear) {
+  return _mm_or_si128(_mm_and_si128(mask, ifSet), _mm_andnot_si128(mask, ifClear));
+}
+#endif
+
+// Each byte plus the mean of the bytes to its left and above it.
 void UnfilterAverage(uint8_t* row, const uint8_t* prior, size_t length, size_t stride) {
+#if defined(__SSE2__)
+  UnfilterByPixel(row, prior, length, stride, [](__m128i left, __m128i up, __m128i) {
+    return _mm_srli_epi16(_mm_add_epi16(left, up), 1);
+  });
+#else
   for (size_t i = 0; i < stride; ++i) row[i] = static_cast<uint8_t>(row[i] + (prior[i] >> 1));
   for (size_t i = stride; i < length; ++i) {
     row[i] = static_cast<uint8_t>(row[i] + ((row[i - stride] + prior[i]) >> 1));
   }
+#endif
 }
 
-uint8_t PaethPredictor(int left, int up, int upLeft) {
-  const int p = left + up - upLeft;
-  const int toLeft = std::abs(p - left);
-  const int toUp = std::abs(p - up);
-  const int toUpLeft = std::abs(p - upLeft);
-  if (toLeft <= toUp && toLeft <= toUpLeft) return static_cast<uint8_t>(left);
-  if (toUp <= toUpLeft) return static_cast<uint8_t>(up);
-  return static_cast<uint8_t>(upLeft);
-}
-
+// Each byte plus whichever of left, above and upper-left is nearest to left + above - upper-left,
+// ties going in that order. With nothing to the left, that is the byte above.
 void UnfilterPaeth(uint8_t* row, const uint8_t* prior, size_t length, size_t stride) {
-  // With nothing to the left, the predictor is the byte above.
+#if defined(__SSE2__)
+  UnfilterByPixel(row, prior, length, stride, [](__m128i left, __m128i up, __m128i upLeft) {
+    // The distances from left + up - upLeft to left, up and upLeft.
+    const __m128i toLeft = Abs16(_mm_sub_epi16(up, upLeft));
+    const __m128i toUp = Abs16(_mm_sub_epi16(left, upLeft));
+    const __m128i toUpLeft =
+        Abs16(_mm_add_epi16(_mm_sub_epi16(up, upLeft), _mm_sub_epi16(left, upLeft)));
+    const __m128i notLeft =
+        _mm_or_si128(_mm_cmpgt_epi16(toLeft, toUp), _mm_cmpgt_epi16(toLeft, toUpLeft));
+    const __m128i upOrUpLeft = Select(_mm_cmpgt_epi16(toUp, toUpLeft), upLeft, up);
+    return Select(notLeft, upOrUpLeft, left);
+  });
+#else
+  const auto predictor = [](int left, int up, int upLeft) {
+    const int p = left + up - upLeft;
+    const int toLeft = std::abs(p - left), toUp = std::abs(p - up);
+    const int toUpLeft = std::abs(p - upLeft);
+    if (toLeft <= toUp && toLeft <= toUpLeft) return static_cast<uint8_t>(left);
+    return static_cast<uint8_t>(toUp <= toUpLeft ? up : upLeft);
+  };
   for (size_t i = 0; i < stride; ++i) row[i] = static_cast<uint8_t>(row[i] + prior[i]);
   for (size_t i = stride; i < length; ++i) {
-    row[i] =
-        static_cast<uint8_t>(row[i] + PaethPredictor(row[i - stride], prior[i], prior[i - stride]));
+    row[i] = static_cast<uint8_t>(row[i] + predictor(row[i - stride], prior[i], prior[i - stride]));
   }
+#endif
 }
 
 void Unfilter(uint8_t type, uint8_t* row, const uint8_t* prior, size_t length, size_t stride) {
