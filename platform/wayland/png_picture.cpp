@@ -54,7 +54,7 @@ std::string TypeText(const ChunkType& type) {
   return std::string(type.begin(), type.end());
 }
 
-// The fifth bit of the first letter is clear in a chunk that a reader must understand.
+// A lower-case first letter (bit 5) marks an ancillary chunk; a reader must know every other.
 bool IsCritical(const ChunkType& type) {
   return (type[0] & 0x20) == 0;
 }
