@@ -21,8 +21,9 @@ namespace {
 
 using pruvo::test::Bytes;
 
-// Larger pictures only take longer per input and find nothing new.
-constexpr int64_t kMaxPixels = 1 << 18;
+// The part lies within this much of the picture's top-left corner: a larger bitmap only takes
+// longer per input and finds nothing new. The whole image data is read all the same.
+constexpr int kMaxPartSide = 256;
 constexpr uint32_t kSentinel = 0xA5C3E1F0u;
 
 void Fail(const char* what) {
@@ -129,11 +130,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     pruvo::PngPicture picture = pruvo::PngPicture::FromBytes(file);
     const int width = picture.Width(), height = picture.Height();
-    if (static_cast<int64_t>(width) * height > kMaxPixels) return 0;
+    const int reachX = std::min(width, kMaxPartSide), reachY = std::min(height, kMaxPartSide);
     const auto at = [](uint8_t s, int extent) { return s * extent / 255; };
-    const int left = at(partShares[0], width), top = at(partShares[1], height);
-    const int right = left + at(partShares[2], width - left);
-    const int bottom = top + at(partShares[3], height - top);
+    const int left = at(partShares[0], reachX), top = at(partShares[1], reachY);
+    const int right = left + at(partShares[2], reachX - left);
+    const int bottom = top + at(partShares[3], reachY - top);
     pruvo::TBitmap bitmap(pruvo::PixelFormat::Rgb32());
     bitmap.SetSizeUnfilled(right - left + 2 * marginX, bottom - top + 2 * marginY);
     for (int y = 0; y < bitmap.Height(); ++y) bitmap.FillRow(y, 0, bitmap.Width(), kSentinel);

@@ -1,12 +1,14 @@
 #include "platform/wayland/png_picture.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -31,6 +33,8 @@ constexpr size_t kBlockBytes = 128 * 1024;
 constexpr size_t kRowSlack = 32;
 // Room before each row's data: its filter type byte sits just before it, the data is aligned.
 constexpr size_t kRowLead = 16;
+// The most image data one byte of a file may give, with some room over deflate's limit.
+constexpr uint64_t kMaxInflated = 1100;
 
 using ChunkType = std::array<uint8_t, 4>;
 constexpr ChunkType kIHDR = {'I', 'H', 'D', 'R'};
@@ -73,6 +77,8 @@ class PngInput {
   // The next bytes of the file, at most `max` and at least one unless the file has ended. They
   // stay valid until the next call.
   virtual std::span<const uint8_t> Next(size_t max) = 0;
+  // The bytes of the whole file.
+  virtual uint64_t Size() const = 0;
 
   // Exactly `size` bytes; raises when the file ends before.
   void ReadExact(uint8_t* out, size_t size) {
@@ -96,9 +102,11 @@ class MemoryInput : public PngInput {
     rest_ = rest_.subspan(piece.size());
     return piece;
   }
+  uint64_t Size() const override { return size_; }
 
  private:
   std::span<const uint8_t> rest_;
+  uint64_t size_ = rest_.size();
 };
 
 // Reads in blocks: the file is read once, in order, and each block is inflated while it is
@@ -112,6 +120,13 @@ class FileInput : public PngInput {
     if (fd_ < 0) {
       throw Exception("Cannot open file \"" + path + "\". " + SystemErrorText(errno));
     }
+    struct stat status {};
+    if (::fstat(fd_, &status) != 0) {
+      const int error = errno;
+      ::close(fd_);
+      throw Exception("Cannot read file \"" + path + "\". " + SystemErrorText(error));
+    }
+    size_ = static_cast<uint64_t>(status.st_size);
     try {
       buffer_ = std::make_unique_for_overwrite<uint8_t[]>(kBlockBytes);
     } catch (const std::bad_alloc&) {
@@ -120,6 +135,7 @@ class FileInput : public PngInput {
     }
   }
   ~FileInput() override { ::close(fd_); }
+  uint64_t Size() const override { return size_; }
   FileInput(const FileInput&) = delete;
   FileInput& operator=(const FileInput&) = delete;
 
@@ -144,6 +160,7 @@ class FileInput : public PngInput {
  private:
   std::string path_;
   int fd_ = -1;
+  uint64_t size_ = 0;
   std::unique_ptr<uint8_t[]> buffer_;
   size_t pos_ = 0, end_ = 0;
 };
@@ -607,6 +624,14 @@ void PngPicture::Decode(const Rect& part, TBitmap& bitmap, Point at) {
 
   const size_t stride = HasAlpha() ? 4 : 3;
   const size_t length = CheckedMul(static_cast<size_t>(width_), stride);
+  // Deflate gives at most 1032 bytes for one, so a header that claims far more than its file can
+  // hold is found before anything is sized after it.
+  const uint64_t most =
+      input_->Size() > UINT64_MAX / kMaxInflated ? UINT64_MAX : kMaxInflated * input_->Size();
+  if (static_cast<uint64_t>(height_) > most / (length + 1)) {
+    Corrupt("a picture of " + std::to_string(width_) + " x " + std::to_string(height_) +
+            " pixels in a file of " + std::to_string(input_->Size()) + " bytes");
+  }
   RowBuffer rows[2] = {RowBuffer(length), RowBuffer(length)};
   RowBuffer* row = &rows[0];
   RowBuffer* prior = &rows[1];

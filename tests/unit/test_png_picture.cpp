@@ -272,12 +272,13 @@ TEST_F(PngPictureFile, AMissingFileNamesItsPath) {
   }
 }
 
-// The whole read, header and pixels, as the display does it.
+// The whole file read, its top-left corner (the whole of the small pictures here) decoded.
 void ReadAll(const Bytes& file) {
   PngPicture picture = PngPicture::FromBytes(file);
+  const int width = std::min(picture.Width(), 64), height = std::min(picture.Height(), 64);
   TBitmap bitmap(PixelFormat::Rgb32());
-  bitmap.SetSizeUnfilled(picture.Width(), picture.Height());
-  picture.Decode({0, 0, picture.Width(), picture.Height()}, bitmap, {0, 0});
+  bitmap.SetSizeUnfilled(width, height);
+  picture.Decode({0, 0, width, height}, bitmap, {0, 0});
 }
 
 struct Failure {
@@ -339,6 +340,8 @@ TEST(PngPicture, CorruptFilesRaiseAndOtherFormsAreNotSupported) {
        },
        false, "CRC mismatch in the chunk IHDR"},
       {"width 0", [&] { return withHeader(IhdrData(0, 5, 8, 2)); }, false, "0 x 5"},
+      {"more pixels than the file could hold",
+       [&] { return withHeader(IhdrData(0x7FFFFFFF, 3, 8, 6)); }, false, "in a file of"},
       {"height 2^31", [&] { return withHeader(IhdrData(9, 0x80000000u, 8, 2)); }, false, "pixels"},
       {"RGB at 4 bits", [&] { return withHeader(IhdrData(9, 5, 4, 2)); }, false, "bit depth"},
       {"colour type 5", [&] { return withHeader(IhdrData(9, 5, 8, 5)); }, false, "colour type"},
