@@ -172,8 +172,8 @@ struct ChunkHeader {
   ChunkType type{};
 };
 
-// The chunks after the header, one at a time: each is begun with NextHeader, its data read with
-// Data or Skip, and closed with Finish.
+// The chunks after the signature, one at a time: each is begun with NextHeader, its data read
+// with Data, and closed with Finish.
 class ChunkReader {
  public:
   explicit ChunkReader(PngInput& input) : input_(input) {}
@@ -232,8 +232,8 @@ void PassOver(ChunkReader& chunks, const ChunkHeader& header) {
 
 // The image data: one zlib stream over consecutive IDAT chunks, inflated into the caller's rows.
 //
-// The CRC of every IDAT chunk is checked: zlib's CRC-32 runs at several GB/s, about half a
-// millisecond for a full-HD screen's file against some 14 ms of inflating it.
+// The CRC of every IDAT chunk is checked: zlib's CRC-32 takes about 0.15 ms over a full-HD
+// screen's image data (0.75 MiB), against some 15 ms of inflating it (bench_png_read).
 class ImageData {
  public:
   // Passes over the chunks before the first IDAT.
@@ -624,8 +624,8 @@ void PngPicture::Decode(const Rect& part, TBitmap& bitmap, Point at) {
 
   const size_t stride = HasAlpha() ? 4 : 3;
   const size_t length = CheckedMul(static_cast<size_t>(width_), stride);
-  // Deflate gives at most 1032 bytes for one, so a header that claims far more than its file can
-  // hold is found before anything is sized after it.
+  // Deflate gives at most 1032 bytes of data for each byte of stream, so a header that claims far
+  // more than its file can hold is found before anything is sized after it.
   const uint64_t most =
       input_->Size() > UINT64_MAX / kMaxInflated ? UINT64_MAX : kMaxInflated * input_->Size();
   if (static_cast<uint64_t>(height_) > most / (length + 1)) {
