@@ -8,7 +8,6 @@
 #include <QDBusPendingCall>
 #include <QDBusVariant>
 #include <QFile>
-#include <QImageReader>
 #include <QThread>
 #include <QUrl>
 #include <QVariantMap>
@@ -88,7 +87,11 @@ void ScreenshotPortal::Wake() {
   bus.asyncCall(get);
 }
 
-QImage ScreenshotPortal::Take() {
+PortalFile::~PortalFile() {
+  if (!path_.empty()) ::unlink(path_.c_str());
+}
+
+PortalFile ScreenshotPortal::Take() {
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) throw Exception(kNoPortal);
 
@@ -152,17 +155,7 @@ QImage ScreenshotPortal::Take() {
 
   const QUrl url(uri);
   if (!url.isLocalFile()) throw Exception("The desktop's screenshot is not a local file");
-  const QString path = url.toLocalFile();
-  QImageReader reader(path);
-  reader.setAutoTransform(false);
-  QImage image = reader.read();
-  // The file was made for this request alone.
-  QFile::remove(path);
-  if (image.isNull()) {
-    throw Exception("The desktop's screenshot cannot be read: " + reader.errorString().toStdString());
-  }
-  if (image.format() != QImage::Format_RGB32) image = image.convertToFormat(QImage::Format_RGB32);
-  return image;
+  return PortalFile(QFile::encodeName(url.toLocalFile()).toStdString());
 }
 
 }  // namespace pruvo

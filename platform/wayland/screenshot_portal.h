@@ -4,11 +4,29 @@
 // happens during a shot.
 #pragma once
 
-#include <QImage>
-#include <QString>
 #include <memory>
+#include <string>
+#include <utility>
 
 namespace pruvo {
+
+// The file the portal made for one shot: it was made for this request alone, and is removed
+// when this object goes, whether it was read or not.
+class PortalFile {
+ public:
+  explicit PortalFile(std::string path) : path_(std::move(path)) {}
+  PortalFile(PortalFile&& other) noexcept : path_(std::move(other.path_)) { other.path_.clear(); }
+  PortalFile& operator=(PortalFile&&) = delete;
+  PortalFile(const PortalFile&) = delete;
+  PortalFile& operator=(const PortalFile&) = delete;
+  ~PortalFile();
+
+  // In the file system's encoding.
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
 
 class ScreenshotPortal {
  public:
@@ -17,10 +35,10 @@ class ScreenshotPortal {
   ScreenshotPortal(const ScreenshotPortal&) = delete;
   ScreenshotPortal& operator=(const ScreenshotPortal&) = delete;
 
-  // The desktop's picture in 32 bits (0xffRRGGBB). The file the portal made for it is read and
-  // removed. Raises Exception when there is no portal, when the desktop refuses, or when the
-  // picture cannot be read.
-  QImage Take();
+  // The file the portal made with the desktop's picture (a PNG file from the portals seen so
+  // far). Raises Exception when there is no portal, when the desktop refuses, or when its answer
+  // is not a local file.
+  PortalFile Take();
   // Starts the portal in the background, so that the first shot does not wait for it.
   void Wake();
 

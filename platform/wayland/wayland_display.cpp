@@ -1,10 +1,16 @@
 #include "platform/wayland/wayland_display.h"
 
+#include <QFile>
 #include <QGuiApplication>
+#include <QImage>
+#include <QImageReader>
 #include <QScreen>
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "platform/core/exceptions.h"
+#include "platform/wayland/png_picture.h"
 #include "platform/wayland/screenshot_portal.h"
 #include "platform/wayland/sway_ipc.h"
 
@@ -18,6 +24,46 @@ Rect DevicePixels(const QScreen* screen) {
   const qreal ratio = screen->devicePixelRatio();
   const auto scale = [ratio](int v) { return static_cast<int>(v * ratio + (v < 0 ? -0.5 : 0.5)); };
   return {scale(g.left()), scale(g.top()), scale(g.left() + g.width()), scale(g.top() + g.height())};
+}
+
+const char* const kUnreadable = "The desktop's screenshot cannot be read: ";
+
+// What of `source` a picture of `width` x `height` pixels at the desktop's top-left gives, within
+// the bitmap as well, in desktop coordinates.
+Rect AreaToRead(const Rect& source, const Rect& desktop, int width, int height,
+                const TBitmap& bitmap) {
+  return {std::max(source.left, desktop.left), std::max(source.top, desktop.top),
+          std::min({source.right, desktop.left + width, source.left + bitmap.Width()}),
+          std::min({source.bottom, desktop.top + height, source.top + bitmap.Height()})};
+}
+
+Rect Relative(const Rect& area, const Rect& source) {
+  return {area.left - source.left, area.top - source.top, area.right - source.left,
+          area.bottom - source.top};
+}
+
+// The toolkit's reader, for the forms of PNG (or other formats) that our reader leaves alone.
+Rect ReadWithToolkit(const std::string& path, const Rect& source, const Rect& desktop,
+                     TBitmap& bitmap) {
+  QImageReader reader(QFile::decodeName(path.c_str()));
+  reader.setAutoTransform(false);
+  QImage picture = reader.read();
+  if (picture.isNull()) throw Exception(kUnreadable + reader.errorString().toStdString());
+  if (picture.format() != QImage::Format_RGB32) {
+    picture = picture.convertToFormat(QImage::Format_RGB32);
+  }
+  const Rect area = AreaToRead(source, desktop, picture.width(), picture.height(), bitmap);
+  if (area.Width() <= 0 || area.Height() <= 0) return {};
+  const size_t bytes = static_cast<size_t>(area.Width()) * 4;
+  for (int y = area.top; y < area.bottom; ++y) {
+    const auto* from = reinterpret_cast<const uint32_t*>(picture.constScanLine(y - desktop.top)) +
+                       (area.left - desktop.left);
+    auto* to = reinterpret_cast<uint32_t*>(bitmap.Row(y - source.top)) + (area.left - source.left);
+    std::memcpy(to, from, bytes);
+    // The display's pixels carry no alpha: the top byte is 0, as on X11.
+    for (int x = 0; x < area.Width(); ++x) to[x] &= 0x00FFFFFFu;
+  }
+  return Relative(area, source);
 }
 
 class WaylandDisplay : public Display {
@@ -80,26 +126,24 @@ class WaylandDisplay : public Display {
   }
 
   Rect ReadPixels(const Rect& source, TBitmap& bitmap) override {
-    const QImage picture = portal_.Take();
+    const PortalFile file = portal_.Take();
     // The picture's top-left pixel is the desktop's top-left corner.
     const Rect desktop = DesktopRect();
-    const Rect onScreen{desktop.left, desktop.top, desktop.left + picture.width(),
-                        desktop.top + picture.height()};
-    const int left = std::max(source.left, onScreen.left);
-    const int top = std::max(source.top, onScreen.top);
-    const int right = std::min({source.right, onScreen.right, source.left + bitmap.Width()});
-    const int bottom = std::min({source.bottom, onScreen.bottom, source.top + bitmap.Height()});
-    if (left >= right || top >= bottom) return {};
-    const size_t bytes = static_cast<size_t>(right - left) * 4;
-    for (int y = top; y < bottom; ++y) {
-      const auto* from = reinterpret_cast<const uint32_t*>(picture.constScanLine(y - onScreen.top)) +
-                         (left - onScreen.left);
-      auto* to = reinterpret_cast<uint32_t*>(bitmap.Row(y - source.top)) + (left - source.left);
-      std::memcpy(to, from, bytes);
-      // The display's pixels carry no alpha: the top byte is 0, as on X11.
-      for (int x = 0; x < right - left; ++x) to[x] &= 0x00FFFFFFu;
+    try {
+      PngPicture picture = PngPicture::Open(file.Path());
+      const Rect area = AreaToRead(source, desktop, picture.Width(), picture.Height(), bitmap);
+      if (area.Width() <= 0 || area.Height() <= 0) return {};
+      picture.Decode({area.left - desktop.left, area.top - desktop.top, area.right - desktop.left,
+                      area.bottom - desktop.top},
+                     bitmap, {area.left - source.left, area.top - source.top});
+      return Relative(area, source);
+    } catch (const EPngNotSupported&) {
+      return ReadWithToolkit(file.Path(), source, desktop, bitmap);
+    } catch (const EOutOfMemory&) {
+      throw;
+    } catch (const Exception& e) {
+      throw Exception(std::string(kUnreadable) + e.what());
     }
-    return {left - source.left, top - source.top, right - source.left, bottom - source.top};
   }
 
   // Wayland gives no client the pointer's position or image.
