@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # The program on a headless Wayland session (sway, the desktop portal), 1920 x 1080:
-#   Print through the desktop's binding (wtype -> sway's bindsym -> pruvo-screenshot --shot ->
-#   the running copy -> the Screenshot portal -> grim -> the complete BMP file), against grim
-#   writing the same screen to a file as a whole process. Medians of 9 of each, after one shot
-#   that wakes the portal (reported on its own), with the screen's background as a picture
-#   (or, with "plain", the session's one colour, which grim compresses to almost nothing).
+#   Print through the desktop's binding (a virtual keyboard -> sway's bindsym ->
+#   pruvo-screenshot --shot -> the running copy -> the Screenshot portal -> grim -> the complete
+#   BMP file), against grim writing the same screen to a file as a whole process. Medians of 9
+#   of each, after one shot that wakes the portal (reported on its own), with the screen's
+#   background as a picture (or, with "plain", the session's one colour, which grim compresses
+#   to almost nothing). The keyboard is made once, as a real one is (bench/print_key.py); wtype,
+#   which makes one for each press, is timed on its own for comparison, as is the key with the
+#   binding running `true`.
 # Usage: bench/wayland_bench.sh [build dir] [plain]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -41,9 +44,11 @@ cp "$program" "$program-window.so" "$work/program/"
 [ "$(id -u)" = 0 ] && chown -R 65534:65534 "$work/program"
 
 "${as_user[@]}" env -i PATH="$PATH" HOME="$work" $(cat "$work/env") QT_QPA_PLATFORM=wayland \
-  python3 - "$work" "$background" <<'PYTHON'
+  python3 - "$work" "$background" "$root/bench" <<'PYTHON'
 import os, statistics, struct, subprocess, sys, time, zlib
 work, background = sys.argv[1], sys.argv[2]
+sys.path.insert(0, sys.argv[3])
+from print_key import PrintKey
 program = os.path.join(work, "program", "pruvo-screenshot")
 shots = os.path.join(work, "program", "ScreenShots")
 width, height = 1920, 1080
@@ -72,40 +77,75 @@ app = subprocess.Popen([program], cwd=os.path.dirname(program), stdout=subproces
                        stderr=subprocess.DEVNULL)
 try:
     time.sleep(2)
-    subprocess.run(["swaymsg", "--", "bindsym", "Print", "exec", program, "--shot"], check=True,
-                   stdout=subprocess.DEVNULL)
-
-    def press_to_file():
-        before = set(os.listdir(shots)) if os.path.isdir(shots) else set()
-        start = time.monotonic()
+    keyboard = PrintKey(os.environ["XDG_RUNTIME_DIR"], os.environ["WAYLAND_DISPLAY"])
+    def wtype():
         subprocess.Popen(["wtype", "-k", "Print"])
+
+    def bind(*command):
+        subprocess.run(["swaymsg", "--", "bindsym", "Print", "exec", *command], check=True,
+                       stdout=subprocess.DEVNULL)
+
+    def wait_for(done, start):
         while time.monotonic() - start < 10:
+            if done():
+                return (time.monotonic() - start) * 1000
+            time.sleep(0.0005)
+        sys.exit("nothing came")
+
+    # The key and the binding alone: Print runs `touch`.
+    marker = os.path.join(work, "marker")
+    bind("touch", marker)
+    def press_to_marker(press):
+        if os.path.exists(marker):
+            os.remove(marker)
+        start = time.monotonic()
+        press()
+        return wait_for(lambda: os.path.exists(marker), start)
+    key_alone = {}
+    for name, press in (("keyboard", keyboard.press), ("wtype", wtype)):
+        times = []
+        for _ in range(9):
+            times.append(press_to_marker(press))
+            time.sleep(0.2)
+        key_alone[name] = statistics.median(times)
+
+    bind(program, "--shot")
+    def press_to_file(press):
+        before = set(os.listdir(shots)) if os.path.isdir(shots) else set()
+        def complete():
             for name in (set(os.listdir(shots)) if os.path.isdir(shots) else set()) - before:
                 path = os.path.join(shots, name)
                 if os.path.getsize(path) == expected:
-                    took = time.monotonic() - start
                     os.remove(path)
-                    return took * 1000
-            time.sleep(0.0005)
-        sys.exit("no shot came")
+                    return True
+            return False
+        start = time.monotonic()
+        press()
+        return wait_for(complete, start)
 
     def grim():
         start = time.monotonic()
         subprocess.run(["grim", os.path.join(work, "grim.png")], check=True)
         return (time.monotonic() - start) * 1000
 
-    first = press_to_file()
-    ours, theirs = [], []
+    first = press_to_file(keyboard.press)
+    ours, ours_wtype, theirs = [], [], []
     for _ in range(9):
         time.sleep(0.3)
-        ours.append(press_to_file())
+        ours.append(press_to_file(keyboard.press))
         time.sleep(0.3)
         theirs.append(grim())
-    o, t = statistics.median(ours), statistics.median(theirs)
+        time.sleep(0.3)
+        ours_wtype.append(press_to_file(wtype))
+    o, w, t = statistics.median(ours), statistics.median(ours_wtype), statistics.median(theirs)
+    print(f"  Print -> a binding running touch: keyboard {key_alone['keyboard']:.1f} ms,"
+          f" wtype {key_alone['wtype']:.1f} ms")
     print(f"  first Print -> BMP file (wakes the portal)  {first:8.1f} ms")
     print(f"  Print -> complete BMP file (median of 9)    {o:8.1f} ms")
+    print(f"  the same, Print from wtype                  {w:8.1f} ms")
     print(f"  grim writing the screen (median of 9)       {t:8.1f} ms")
-    print(f"  Print -> BMP / grim = {o / t:.2f}  (goal <= 1.5: {'meets' if o / t <= 1.5 else 'MISSES'})")
+    print(f"  Print -> BMP / grim = {o / t:.2f}  (goal <= 1.5: {'meets' if o / t <= 1.5 else 'MISSES'});"
+          f" from wtype {w / t:.2f}")
 finally:
     app.terminate()
     app.wait()
