@@ -97,7 +97,8 @@ TEST(SessionShots, ShotWithThePortalGoneIsAFailureReportAndNoFile) {
   const std::string hasOwner =
       "gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus "
       "--method org.freedesktop.DBus.NameHasOwner org.freedesktop.portal.Desktop | grep -q ";
-  session.Check("for i in $(seq 100); do " + hasOwner + "true && exit 0; sleep 0.1; done; exit 1");
+  // The program woke it at start; a busy machine may take a while to start it.
+  session.Check("for i in $(seq 300); do " + hasOwner + "true && exit 0; sleep 0.1; done; exit 1");
   const std::string owner = session.Run(
       "gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus "
       "--method org.freedesktop.DBus.GetConnectionUnixProcessID org.freedesktop.portal.Desktop").output;
