@@ -170,7 +170,7 @@ int main(int argc, char** argv) {
   pruvo::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  // Released while the pixel memory cache they return to still exists.
+  // The pictures go before the process's other static objects.
   pruvo::Pictures().clear();
   return 0;
 }

@@ -38,8 +38,7 @@
 namespace pruvo {
 namespace {
 
-// The pictures and what is made from them, built once. They hold picture memory, whose reuse
-// cache goes with the process's static objects, so main releases them before it returns.
+// The pictures and what is made from them, built once; main releases them before it returns.
 std::map<std::pair<int, int>, TBitmap> gPictures;
 std::map<const TBitmap*, std::unique_ptr<TPNGObject>> gObjects;
 
