@@ -21,6 +21,7 @@
 // clang-format on
 
 #include "bench/picture_sizes.h"
+#include "bench/ratio_reporter.h"
 #include "bench/screen_picture.h"
 #include "writers/jpeg_writer.h"
 
@@ -122,26 +123,14 @@ BENCHMARK(BM_BitmapToJpeg) PRUVO_SIZES;
 // Console output as usual, then each measured step's time over the floor's, per picture size: the
 // wall-clock ratio, and the ratio of the thread's CPU time, which a busy shared machine disturbs
 // less.
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public bench::TimesReporter {
  public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      // With repetitions the fastest one counts; without them, the single run.
-      const bool fastest = run.run_type == Run::RT_Aggregate && run.aggregate_name == "min";
-      if (run.run_type == Run::RT_Aggregate && !fastest) continue;
-      const std::string name = run.run_name.str();
-      const size_t slash = name.find('/');
-      Time& t = times_[name.substr(slash)][name.substr(0, slash)];
-      (fastest ? t.fastest : t.single) = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    for (auto& [size, byName] : times_) {
-      const Pair floor = byName["BM_Floor24"].Get();
+    for (const std::string& size : Sizes()) {
+      const Times floor = Of(size, "BM_Floor24");
       for (const char* step : {"BM_WriteJpegFile", "BM_BitmapToJpeg"}) {
-        const Pair ours = byName[step].Get();
+        const Times ours = Of(size, step);
         if (ours.real > 0 && floor.real > 0 && floor.cpu > 0) {
           std::printf("ratio %s %s/Floor24 = %.3f (CPU time %.3f)\n", size.c_str(), step + 3,
                       ours.real / floor.real, ours.cpu / floor.cpu);
@@ -149,16 +138,6 @@ class RatioReporter : public benchmark::ConsoleReporter {
       }
     }
   }
-
- private:
-  struct Pair {
-    double real = 0, cpu = 0;
-  };
-  struct Time {
-    Pair fastest, single;
-    Pair Get() const { return fastest.real > 0 ? fastest : single; }
-  };
-  std::map<std::string, std::map<std::string, Time>> times_;
 };
 
 }  // namespace

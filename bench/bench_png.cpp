@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "bench/picture_sizes.h"
+#include "bench/ratio_reporter.h"
 #include "bench/screen_picture.h"
 #include "writers/png_writer.h"
 
@@ -284,27 +285,17 @@ BENCHMARK(BM_Paired)
     ->Iterations(21)
     ->Repetitions(1);
 
-// Console output as usual, then the ratios per picture size.
-class RatioReporter : public benchmark::ConsoleReporter {
+// Console output as usual, then the ratios of processor time per picture size, and the paired
+// ratios BM_Paired measures.
+class RatioReporter : public bench::TimesReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      const std::string name = run.run_name.str();
-      // "BM_Name/width/height[/...]"
-      const size_t slash = name.find('/');
-      const size_t end = name.find('/', name.find('/', slash + 1) + 1);
-      const std::string size = name.substr(slash, end == std::string::npos ? end : end - slash);
-      const std::string benchmark = name.substr(0, slash);
-      if (benchmark == "BM_Paired") {
-        for (const auto& [counter, value] : run.counters) paired_[size][counter] = value;
-        continue;
-      }
-      // Processor time of the process, which other programs on the machine do not add to. With
-      // repetitions the fastest counts; without, the single run.
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "min") continue;
-      times_[size][benchmark] = run.GetAdjustedCPUTime();
+      const auto [benchmark, size] = NameAndSize(run.run_name.str());
+      if (benchmark != "BM_Paired") continue;
+      for (const auto& [counter, value] : run.counters) paired_[size][counter] = value;
     }
-    ConsoleReporter::ReportRuns(runs);
+    TimesReporter::ReportRuns(runs);
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
@@ -316,11 +307,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
         {"BM_WritePngFile", "BM_LibpngDefaults", ""},
         {"BM_BitmapToPngAndWrite", "BM_LibpngSameFrom32", ""},
     };
-    for (auto& [size, byName] : times_) {
+    for (const std::string& size : Sizes()) {
       for (const auto& r : ratios) {
-        if (byName[r.ours] > 0 && byName[r.other] > 0) {
+        // Processor time of the process, which other programs on the machine do not add to.
+        const double ours = Of(size, r.ours).cpu, other = Of(size, r.other).cpu;
+        if (ours > 0 && other > 0) {
           std::printf("ratio %s %s/%s = %.3f %s\n", size.c_str(), r.ours + 3, r.other + 3,
-                      byName[r.ours] / byName[r.other], r.goal);
+                      ours / other, r.goal);
         }
       }
     }
@@ -333,7 +326,6 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
 
  private:
-  std::map<std::string, std::map<std::string, double>> times_;
   std::map<std::string, std::map<std::string, double>> paired_;
 };
 

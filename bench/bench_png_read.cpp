@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "bench/picture_sizes.h"
+#include "bench/ratio_reporter.h"
 #include "bench/screen_picture.h"
 #include "platform/core/bitmap.h"
 #include "platform/wayland/png_picture.h"
@@ -224,17 +225,8 @@ BENCHMARK(BM_OursToBitmapRgba) PRUVO_SCREEN;
 BENCHMARK(BM_ToolkitToBitmapRgba) PRUVO_SCREEN;
 
 // Console output as usual, then the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public bench::TimesReporter {
  public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min") {
-        const std::string name = run.run_name.str();
-        times_[name.substr(0, name.find('/'))] = run.GetAdjustedCPUTime();
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
   void Finalize() override {
     ConsoleReporter::Finalize();
     const struct {
@@ -248,16 +240,16 @@ class RatioReporter : public benchmark::ConsoleReporter {
         {"BM_OursToBitmapPaeth", "BM_ToolkitToBitmapPaeth"},
         {"BM_OursToBitmapRgba", "BM_ToolkitToBitmapRgba"},
     };
-    for (const auto& r : ratios) {
-      if (times_[r.ours] > 0 && times_[r.other] > 0) {
-        std::printf("ratio 1920x1080 %s/%s = %.3f\n", r.ours + 3, r.other + 3,
-                    times_[r.ours] / times_[r.other]);
+    for (const std::string& size : Sizes()) {
+      for (const auto& r : ratios) {
+        const double ours = Of(size, r.ours).cpu, other = Of(size, r.other).cpu;
+        if (ours > 0 && other > 0) {
+          std::printf("ratio %s %s/%s = %.3f\n", size.c_str(), r.ours + 3, r.other + 3,
+                      ours / other);
+        }
       }
     }
   }
-
- private:
-  std::map<std::string, double> times_;
 };
 
 }  // namespace
