@@ -30,11 +30,15 @@ const char* const kUsage =
 
 }  // namespace
 
+std::string CalledName(const char* argv0) {
+  const std::string path = argv0 && *argv0 ? argv0 : "pruvo-screenshot";
+  return path.substr(path.rfind('/') + 1);
+}
+
 std::optional<int> AnswerCommandLine(int argc, const char* const argv[], std::FILE* out,
                                      std::FILE* err) {
   if (argc <= 1) return std::nullopt;
-  std::string name = argv[0] && *argv[0] ? argv[0] : "pruvo-screenshot";
-  name = name.substr(name.rfind('/') + 1);
+  const std::string name = CalledName(argv[0]);
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
     std::fprintf(out, kHelp, name.c_str());
     return std::fflush(out) == 0 ? 0 : 1;

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <string>
 
 namespace pruvo {
 
@@ -12,5 +13,8 @@ namespace pruvo {
 // there is no argument and the program starts as usual.
 std::optional<int> AnswerCommandLine(int argc, const char* const argv[], std::FILE* out,
                                      std::FILE* err);
+
+// The name the program was called by, for its messages: the last part of argv[0].
+std::string CalledName(const char* argv0);
 
 }  // namespace pruvo

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "app/command_line.h"
+
 namespace pruvo {
 
 namespace {
@@ -31,8 +33,7 @@ struct MessageUnref {
 
 std::optional<int> RunShotCommand(int argc, const char* const argv[], std::FILE* err) {
   if (argc != 2 || std::strcmp(argv[1], "--shot") != 0) return std::nullopt;
-  std::string program = argv[0] && *argv[0] ? argv[0] : "pruvo-screenshot";
-  program = program.substr(program.rfind('/') + 1);
+  const std::string program = CalledName(argv[0]);
 
   ErrorHolder connectError;
   // A private connection: the process owns it alone and closes it before ending.
