@@ -278,10 +278,7 @@ Program::Program(const VirtualDesktop& desktop, const std::string& name) : deskt
   // Ready once its event loop has written the first dump; only then may it be signalled.
   if (!Poll([&] { return !child_.Running() || fs::exists(dumpPath_); }, 15s, 50ms) ||
       !child_.Running()) {
-    std::ifstream log(folder_ / "program.log");
-    std::stringstream text;
-    text << log.rdbuf();
-    throw std::runtime_error("the program did not start: " + text.str());
+    throw std::runtime_error("the program did not start: " + ReadText(folder_ / "program.log"));
   }
 }
 
@@ -300,11 +297,8 @@ Program::~Program() {
     if (window.visible) SendCloseRequest(desktop_.DisplayName(), window.id);
     if (const std::optional<int> status = child_.Wait(window.visible ? 3s : 0ms);
         status && *status != 0) {
-      std::ifstream log(folder_ / "program.log");
-      std::stringstream text;
-      text << log.rdbuf();
       ADD_FAILURE() << "the program ended with status " << *status << " as its window closed:\n"
-                    << text.str();
+                    << ReadText(folder_ / "program.log");
     }
   }
   child_.Stop();

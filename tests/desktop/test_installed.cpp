@@ -7,9 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <regex>
-#include <sstream>
 #include <thread>
 
 #include "tests/desktop/harness.h"
@@ -20,19 +18,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-std::string FileText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::string Quote(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
 struct Outcome {
   int status = -1;
   std::string out, err;
@@ -42,9 +27,9 @@ struct Outcome {
 Outcome RunWithoutDisplay(const fs::path& folder, const std::string& command) {
   const fs::path out = folder / "stdout.txt", err = folder / "stderr.txt";
   const std::string full = "env -u DISPLAY -u WAYLAND_DISPLAY " + command + " >" +
-                           Quote(out.string()) + " 2>" + Quote(err.string());
+                           ShellQuote(out.string()) + " 2>" + ShellQuote(err.string());
   const int status = std::system(full.c_str());
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, FileText(out), FileText(err)};
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadText(out), ReadText(err)};
 }
 
 // A fresh folder of the test's own, removed when it goes unless the test failed.
@@ -73,15 +58,15 @@ class TempFolder {
 // Installs the build into `destdir` under `prefix`, as a packager or a user does.
 void Install(const fs::path& destdir, const std::string& prefix) {
   const fs::path build = BuildFolder();
-  const std::string command = "DESTDIR=" + Quote(destdir.string()) + " cmake --install " +
-                              Quote(build.string()) + " --prefix " + Quote(prefix) + " >" +
-                              Quote((destdir / "install.log").string()) + " 2>&1";
-  ASSERT_EQ(std::system(command.c_str()), 0) << FileText(destdir / "install.log");
+  const std::string command = "DESTDIR=" + ShellQuote(destdir.string()) + " cmake --install " +
+                              ShellQuote(build.string()) + " --prefix " + ShellQuote(prefix) + " >" +
+                              ShellQuote((destdir / "install.log").string()) + " 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << ReadText(destdir / "install.log");
 }
 
 // The width and height a PNG file's header gives.
 std::pair<int, int> PngSize(const fs::path& path) {
-  const std::string bytes = FileText(path);
+  const std::string bytes = ReadText(path);
   if (bytes.size() < 24 || bytes.compare(1, 3, "PNG") != 0) return {0, 0};
   auto be32 = [&](size_t at) {
     return int(uint8_t(bytes[at])) << 24 | int(uint8_t(bytes[at + 1])) << 16 |
@@ -101,10 +86,10 @@ TEST(Installed, FilesOfAnInstalledProgram) {
   // The desktop entry validates and starts the program where it was installed.
   const fs::path entry = prefix / "share/applications/pruvo-screenshot.desktop";
   const Outcome validated =
-      RunWithoutDisplay(dest.Path(), "desktop-file-validate " + Quote(entry.string()));
+      RunWithoutDisplay(dest.Path(), "desktop-file-validate " + ShellQuote(entry.string()));
   EXPECT_EQ(validated.status, 0) << validated.out << validated.err;
   EXPECT_EQ((validated.out + validated.err).find("error:"), std::string::npos) << validated.out;
-  const std::string text = FileText(entry);
+  const std::string text = ReadText(entry);
   for (const char* line :
        {"\nName=Pruvo ScreenShot\n", "\nGenericName=", "\nComment=",
         "\nExec=/usr/local/bin/pruvo-screenshot\n", "\nIcon=pruvo-screenshot\n",
@@ -120,13 +105,13 @@ TEST(Installed, FilesOfAnInstalledProgram) {
     EXPECT_EQ(width, size) << folder;
     EXPECT_EQ(height, size) << folder;
   }
-  EXPECT_NE(FileText(hicolor / "scalable/apps/pruvo-screenshot.svg").find("<svg"),
+  EXPECT_NE(ReadText(hicolor / "scalable/apps/pruvo-screenshot.svg").find("<svg"),
             std::string::npos);
 
   // The manual page renders and tells what the program does, where shots go and the key.
   const fs::path page = prefix / "share/man/man1/pruvo-screenshot.1.gz";
   const Outcome man = RunWithoutDisplay(
-      dest.Path(), "MANWIDTH=200 MAN_KEEP_FORMATTING= man -l " + Quote(page.string()));
+      dest.Path(), "MANWIDTH=200 MAN_KEEP_FORMATTING= man -l " + ShellQuote(page.string()));
   EXPECT_EQ(man.status, 0) << man.err;
   EXPECT_TRUE(man.err.empty()) << man.err;
   // Justified text: the words are looked for with single spaces between them.
@@ -143,7 +128,7 @@ TEST(Installed, FilesOfAnInstalledProgram) {
 TEST(Installed, CommandLineWithoutADisplay) {
   TempFolder dest;
   Install(dest.Path(), "/usr");
-  const std::string program = Quote((dest.Path() / "usr/bin/pruvo-screenshot").string());
+  const std::string program = ShellQuote((dest.Path() / "usr/bin/pruvo-screenshot").string());
 
   const Outcome version = RunWithoutDisplay(dest.Path(), program + " --version");
   EXPECT_EQ(version.status, 0);
@@ -177,7 +162,7 @@ TEST(Installed, CommandLineWithoutADisplay) {
   // missing.
   TempFolder alone;
   fs::copy_file(dest.Path() / "usr/bin/pruvo-screenshot", alone.Path() / "pruvo-screenshot");
-  const std::string lone = Quote((alone.Path() / "pruvo-screenshot").string());
+  const std::string lone = ShellQuote((alone.Path() / "pruvo-screenshot").string());
   EXPECT_EQ(RunWithoutDisplay(alone.Path(), lone + " --version").out, version.out);
   const Outcome missing = RunWithoutDisplay(alone.Path(), lone);
   EXPECT_EQ(missing.status, 1);
@@ -202,7 +187,7 @@ fs::path ShotOfInstalledProgram(const VirtualDesktop& desktop, const fs::path& p
   Child child(argv, env, (home / "program.log").string(), home.string());
   // Ready once its tray icon, made after the key watch, has a window.
   const bool ready = desktop.WaitFor("xdotool search --pid " + std::to_string(child.Pid()), 15s);
-  EXPECT_TRUE(ready) << FileText(home / "program.log");
+  EXPECT_TRUE(ready) << ReadText(home / "program.log");
   if (!ready) return {};
   desktop.Xdotool("keydown Print sleep 0.1 keyup Print");
   for (int i = 0; i < 100; ++i) {
@@ -213,7 +198,7 @@ fs::path ShotOfInstalledProgram(const VirtualDesktop& desktop, const fs::path& p
     }
     std::this_thread::sleep_for(100ms);
   }
-  ADD_FAILURE() << "no shot in " << watched << "\n" << FileText(home / "program.log");
+  ADD_FAILURE() << "no shot in " << watched << "\n" << ReadText(home / "program.log");
   return {};
 }
 

@@ -6,11 +6,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <regex>
 #include <set>
-#include <sstream>
 #include <thread>
 
 #include "tests/desktop/harness.h"
@@ -48,13 +46,6 @@ Shown ShownWindows(const VirtualDesktop& desktop, pid_t pid) {
     (w.inPanel ? shown.icons : shown.others).push_back(w);
   }
   return shown;
-}
-
-std::string FileText(const fs::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 void WritePng(const fs::path& path, const std::vector<uint32_t>& rgb, int width, int height) {
@@ -487,7 +478,7 @@ TEST(Window, PrintScreenHelpMenuAndClosing) {
   program.ShowWindow();
   RunHelpCommand(desktop, program, 0);
   EXPECT_TRUE(Eventually([&] { return fs::exists(program.Folder() / "opened.txt"); }));
-  EXPECT_EQ(FileText(program.Folder() / "opened.txt"), "https://pruvo.net/\n");
+  EXPECT_EQ(ReadText(program.Folder() / "opened.txt"), "https://pruvo.net/\n");
   RunHelpCommand(desktop, program, 1);
   const auto credits = program.WaitForDialog();
   ASSERT_TRUE(credits.has_value());

@@ -1,10 +1,12 @@
-// What both desktop harnesses (X11 and Wayland) use to run and wait for other processes.
+// What both desktop harnesses (X11 and Wayland) use to run and wait for other processes and to
+// read what they wrote.
 #pragma once
 
 #include <sys/types.h>
 
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -27,6 +29,8 @@ bool Poll(Predicate done, std::chrono::milliseconds timeout,
 
 // The text as one shell word.
 std::string ShellQuote(const std::string& s);
+// The whole file as text; empty when it cannot be read.
+std::string ReadText(const std::filesystem::path& path);
 // Undoes the widget dump's escapes of backslash, line feed and carriage return.
 std::string Unescape(const std::string& s);
 

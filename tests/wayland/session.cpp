@@ -58,14 +58,6 @@ void Sleep(std::chrono::milliseconds d) {
   std::this_thread::sleep_for(d);
 }
 
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 }  // namespace
 
 WaylandSession::WaylandSession(int width, int height, bool tray) {
