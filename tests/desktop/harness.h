@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/bmp_file.h"
 #include "tests/support/child_process.h"
 
 namespace pruvo::test {
@@ -159,19 +160,6 @@ class Program {
   long syncs_ = 0;
   Child child_;
 };
-
-// A BMP file read back: its header fields and pixels.
-struct BmpFile {
-  uint32_t fileSize = 0, offset = 0, width = 0, bitsPerPixel = 0, coloursUsed = 0, imageSize = 0;
-  int32_t height = 0;
-  std::vector<uint8_t> bytes;
-  size_t RowBytes() const { return ((size_t(width) * bitsPerPixel + 31) / 32) * 4; }
-  // A pixel's bytes, y counted from the top of the picture.
-  const uint8_t* Pixel(int x, int y) const;
-  // Its colour as 0xRRGGBB (through the colour table at 8 bits, 5-5-5 widened at 16).
-  uint32_t Colour(int x, int y) const;
-};
-BmpFile ReadBmp(const std::filesystem::path& path);
 
 // Presses Print Screen and gives the one new file in the shot folder (empty when none came).
 std::filesystem::path TakeOneShot(const VirtualDesktop& desktop, Program& program);

@@ -22,6 +22,7 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/support/bmp_file.h"
 #include "tests/support/program_copy.h"
 
 extern char** environ;
@@ -423,31 +424,20 @@ CommandResult WaylandProgram::Shot() const {
 }
 
 Bmp ReadBmpFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+  const BmpFile file = ReadBmp(path);
   Bmp bmp;
-  if (bytes.size() < 54) return bmp;
-  const auto u32 = [&](size_t at) {
-    return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
-           uint32_t(bytes[at + 3]) << 24;
-  };
-  bmp.fileSize = u32(2);
-  bmp.offset = u32(10);
-  bmp.width = int32_t(u32(18));
-  bmp.height = int32_t(u32(22));
-  bmp.bitsPerPixel = bytes[28] | bytes[29] << 8;
+  bmp.fileSize = file.fileSize;
+  bmp.offset = file.offset;
+  bmp.width = int32_t(file.width);
+  bmp.height = file.height;
+  bmp.bitsPerPixel = file.bitsPerPixel;
   if (bmp.bitsPerPixel != 32 || bmp.width <= 0 || bmp.height <= 0 ||
-      bytes.size() < bmp.offset + size_t(bmp.width) * bmp.height * 4) {
+      file.bytes.size() < bmp.offset + size_t(bmp.width) * bmp.height * 4) {
     return bmp;
   }
   bmp.rgb.resize(size_t(bmp.width) * bmp.height);
   for (int y = 0; y < bmp.height; ++y) {
-    // Bottom row first.
-    const uint8_t* row = bytes.data() + bmp.offset + size_t(bmp.height - 1 - y) * bmp.width * 4;
-    for (int x = 0; x < bmp.width; ++x) {
-      const uint8_t* p = row + size_t(x) * 4;
-      bmp.rgb[size_t(y) * bmp.width + x] = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-    }
+    for (int x = 0; x < bmp.width; ++x) bmp.rgb[size_t(y) * bmp.width + x] = file.Colour(x, y);
   }
   return bmp;
 }
