@@ -50,9 +50,6 @@ class PrintKey:
         self._send(self.keyboard, 1, struct.pack("<III", now, PRINT, 1))  # key, pressed
         self._send(self.keyboard, 1, struct.pack("<III", now + 1, PRINT, 0))  # released
 
-    def close(self):
-        self.sock.close()
-
     def _new_id(self):
         self.next_id += 1
         return self.next_id - 1
