@@ -6,8 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc)"
+cmake --preset default >/dev/null
+cmake --build --preset default -j "$(nproc)"
 rm -f build/pruvo-screenshot_*.deb
 (cd build && cpack -G DEB >/dev/null)
 deb=$(ls build/pruvo-screenshot_*.deb)

@@ -8,8 +8,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPRUVO_BENCH=OFF >/dev/null
-cmake --build build -j "$(nproc)" --target pruvo-screenshot
+cmake --preset default >/dev/null
+cmake --build --preset default -j "$(nproc)" --target pruvo-screenshot
 program="$(pwd)/build/app/pruvo-screenshot"
 
 if [ -n "${DISPLAY:-}" ]; then

@@ -1,57 +1,94 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, makes and checks the Debian package, and runs every test:
-# the unit tests, the desktop tests (each on an X server of its own), both again under
-# AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer, a soak of 500 shots under them,
-# and the fuzz targets for a bounded time.
+# Installs what is missing, builds and runs the tests, in stages:
+#   format   product code against .clang-format
+#   unit     the unit tests (no display)
+#   desktop  the desktop tests, each on an X server of its own
+#   wayland  the Wayland tests, each on a headless sway
+#   package  the Debian package, made and checked
+#   asan     unit, desktop and Wayland tests again under AddressSanitizer, LeakSanitizer and
+#            UndefinedBehaviorSanitizer
+#   soak     500 shots under the sanitizers
+#   fuzz     the fuzz targets for a bounded time
+# Usage: scripts/test.sh [stage...]; no stage runs them all, in this order.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 jobs=$(nproc)
+all=(format unit desktop wayland package asan soak fuzz)
+stages=("$@")
+[ ${#stages[@]} -gt 0 ] || stages=("${all[@]}")
+for stage in "${stages[@]}"; do
+  [[ " ${all[*]} " == *" $stage "* ]] || { echo "unknown stage $stage; stages: ${all[*]}" >&2; exit 2; }
+done
+wants() { [[ " ${stages[*]} " == *" $1 "* ]]; }
 
 bash scripts/install-deps.sh
 
-echo "== build"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$jobs"
+if wants format; then
+  echo "== format"
+  mapfile -t sources < <(git ls-files 'app/*.cpp' 'app/*.h' 'platform/*.cpp' 'platform/*.h' \
+    'shot/*.cpp' 'shot/*.h' 'writers/*.cpp' 'writers/*.h')
+  clang-format --dry-run --Werror "${sources[@]}"
+fi
 
-echo "== Debian package"
-bash scripts/package.sh
+if wants unit || wants desktop || wants wayland; then
+  echo "== build"
+  cmake --preset default >/dev/null
+  cmake --build --preset default -j "$jobs"
+fi
+if wants unit; then
+  echo "== unit tests"
+  ctest --preset unit -j "$jobs"
+fi
+if wants desktop; then
+  echo "== desktop tests"
+  ctest --preset desktop
+fi
+if wants wayland; then
+  echo "== Wayland tests"
+  ctest --preset wayland
+fi
 
-echo "== unit tests"
-(cd build && ctest -L unit -j "$jobs" --output-on-failure)
+if wants package; then
+  echo "== Debian package"
+  bash scripts/package.sh
+fi
 
-echo "== desktop tests"
-(cd build && ctest -L desktop -j 2 --output-on-failure --timeout 180)
-
-echo "== unit and desktop tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DPRUVO_DISPLAY_PARTS=ON -DPRUVO_SANITIZE=ON \
-  -DPRUVO_BENCH=OFF >/dev/null
-cmake --build build-asan -j "$jobs"
+if wants asan || wants soak; then
+  echo "== build under the sanitizers"
+  cmake --preset asan >/dev/null
+  cmake --build --preset asan -j "$jobs"
+fi
 # Leaks at exit inside libraries that are not ours are named, one library each, in this file.
 export LSAN_OPTIONS="suppressions=$root/tests/support/lsan.supp"
-(cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest -L unit -j "$jobs" --output-on-failure)
-# The program's output stays in each test's own folder, so every sanitizer report of any process
-# goes to a file here, and any report fails the run.
-reports=$(mktemp -d /tmp/pruvo-sanitizer-reports-XXXXXX)
-desktop_status=0
-(cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:print_suppressions=0:log_path=$reports/asan \
-  UBSAN_OPTIONS=print_stacktrace=1:log_path=$reports/ubsan \
-  ctest -L desktop -j 2 --output-on-failure --timeout 300) || desktop_status=1
-if compgen -G "$reports/*" >/dev/null; then
-  for report in "$reports"/*; do echo "--- $report"; head -n 80 "$report"; done
-  desktop_status=1
+if wants asan; then
+  echo "== unit tests under the sanitizers"
+  (cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest -L unit -j "$jobs" --output-on-failure)
+  echo "== desktop and Wayland tests under the sanitizers"
+  # The program's output stays in each test's own folder, so every sanitizer report of any
+  # process goes to a file here, and any report fails the run.
+  reports=$(mktemp -d /tmp/pruvo-sanitizer-reports-XXXXXX)
+  desktop_status=0
+  (cd build-asan &&
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:print_suppressions=0:log_path=$reports/asan \
+    UBSAN_OPTIONS=print_stacktrace=1:log_path=$reports/ubsan \
+    ctest -L desktop -j 2 --output-on-failure --timeout 300) || desktop_status=1
+  if compgen -G "$reports/*" >/dev/null; then
+    for report in "$reports"/*; do echo "--- $report"; head -n 80 "$report"; done
+    desktop_status=1
+  fi
+  rm -rf "$reports"
+  [ $desktop_status -eq 0 ] || { echo "desktop tests under the sanitizers failed"; exit 1; }
 fi
-rm -rf "$reports"
-[ $desktop_status -eq 0 ] || { echo "desktop tests under the sanitizers failed"; exit 1; }
+if wants soak; then
+  echo "== soak under the sanitizers: 500 shots"
+  bench/soak.sh -n 500 build-asan
+fi
 
-echo "== soak under the sanitizers: 500 shots"
-bench/soak.sh -n 500 build-asan
-
-if [ -f fuzz/CMakeLists.txt ]; then
-  cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPRUVO_DISPLAY_PARTS=OFF -DPRUVO_FUZZ=ON \
-    -DPRUVO_BENCH=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-  cmake --build build-fuzz -j "$jobs" --target fuzz_datetime_format fuzz_png_picture
+if wants fuzz; then
+  cmake --preset fuzz >/dev/null
+  cmake --build --preset fuzz -j "$jobs" --target fuzz_datetime_format fuzz_png_picture
   # 30 seconds in all, shared by the targets.
   echo "== fuzzing the date-time formatter"
   mkdir -p build-fuzz/corpus
@@ -60,4 +97,4 @@ if [ -f fuzz/CMakeLists.txt ]; then
   mkdir -p build-fuzz/corpus-png
   build-fuzz/fuzz/fuzz_png_picture -max_total_time=15 -print_final_stats=1 build-fuzz/corpus-png 2>&1 | tail -n 5
 fi
-echo "== all tests passed"
+echo "== passed: ${stages[*]}"
