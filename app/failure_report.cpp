@@ -165,6 +165,27 @@ class MessageBox : public QDialog {
     // The frame is known once the window manager has framed the box.
     KeepOnScreen();
   }
+  void changeEvent(QEvent* event) override {
+    QDialog::changeEvent(event);
+    // A minimised box would keep the window blocked with nothing on the screen to close: it
+    // comes back at once, over the window, on the window's screen. Window managers minimise a
+    // box's window with it, so that comes back too.
+    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized)) {
+      QPointer<MessageBox> self(this);
+      QMetaObject::invokeMethod(
+          this,
+          [self] {
+            if (!self) return;
+            if (self->window_ && self->window_->isVisible())
+              self->window_->setWindowState(self->window_->windowState() & ~Qt::WindowMinimized);
+            self->setWindowState(self->windowState() & ~Qt::WindowMinimized);
+            self->show();
+            self->Place();
+            self->ComeToFront();
+          },
+          Qt::QueuedConnection);
+    }
+  }
   void keyPressEvent(QKeyEvent* event) override {
     if (event->matches(QKeySequence::Copy)) {
       QApplication::clipboard()->setText(text_);

@@ -638,6 +638,37 @@ TEST(Window, AFailureReportStaysInFrontOfTheWindow) {
   CloseWithReturn(desktop, program, report->id);
 }
 
+// A report the window manager is asked to minimise stays up: minimised, it would keep the window
+// blocked with nothing on the screen to close.
+TEST(Window, AFailureReportCannotBeMinimised) {
+  VirtualDesktop desktop({1024, 768, 24});
+  Program program(desktop);
+  program.ShowWindow();
+  fs::remove_all(program.ShotFolder());
+  program.Click("btn_screenshot");
+  const auto report = program.WaitForDialog();
+  ASSERT_TRUE(report.has_value());
+  ExpectInFront(desktop, program, report->id);
+
+  desktop.Xdotool("windowminimize " + std::to_string(report->id));
+  Pause(500ms);
+  EXPECT_TRUE(Eventually([&] {
+    const auto windows = desktop.Windows();
+    return std::any_of(windows.begin(), windows.end(),
+                       [&](const DesktopWindow& w) { return w.id == report->id && w.viewable; });
+  })) << "still shown";
+  ExpectInFront(desktop, program, report->id);
+  CloseWithReturn(desktop, program, report->id);
+
+  // The window, minimised with the box, is back and not left blocked: its button takes the next
+  // shot (the pointer comes to it from elsewhere, as a user's does).
+  fs::create_directory(program.ShotFolder());
+  desktop.Xdotool("mousemove 5 5");
+  Pause(300ms);
+  program.Click("btn_screenshot");
+  EXPECT_EQ(program.WaitForShots(1).size(), 1u);
+}
+
 TEST(Window, PrintScreenFiresWhileABoxIsOpen) {
   VirtualDesktop desktop({1024, 768, 24});
   Program program(desktop);
