@@ -171,9 +171,11 @@ class Swatch : public QWidget {
   QColor brush_;
 };
 
-TForm1::TForm1(Display& display, std::string shotFolder, std::string title)
+TForm1::TForm1(Display& display, PrintScreenSource* printScreen, std::string shotFolder,
+               std::string title)
     : QWidget(nullptr, Qt::Window | Qt::WindowStaysOnTopHint),
       display_(display),
+      printScreen_(printScreen),
       title_(std::move(title)),
       command_(*this, display, std::move(shotFolder)) {
   setObjectName("Form1");
@@ -368,13 +370,15 @@ void TForm1::FormCreate() {
 
   TimerIconTimer();
   TimerIcon->start();
-  if (display_.WatchesPrintScreen()) TimerStartScreenShot->start();
-  // Between key events the key state cannot change: the poll sleeps until the X connection
-  // has something to read, instead of waking the process a thousand times a second.
-  if (const int descriptor = display_.KeyEventDescriptor(); descriptor >= 0) {
-    keyPollSleeps_ = true;
-    auto* keyEvents = new QSocketNotifier(descriptor, QSocketNotifier::Read, this);
-    connect(keyEvents, &QSocketNotifier::activated, this, [this] { WakeKeyPoll(); });
+  if (printScreen_) {
+    TimerStartScreenShot->start();
+    // Between key events the key state cannot change: the poll sleeps until key events come
+    // in, instead of waking the process a thousand times a second.
+    if (const int descriptor = printScreen_->EventDescriptor(); descriptor >= 0) {
+      keyPollSleeps_ = true;
+      auto* keyEvents = new QSocketNotifier(descriptor, QSocketNotifier::Read, this);
+      connect(keyEvents, &QSocketNotifier::activated, this, [this] { WakeKeyPoll(); });
+    }
   }
 
   // The icon comes back by itself when a panel takes over the tray; until one does, the
@@ -482,7 +486,7 @@ void TForm1::TimerIconTimer() {
   command_.NoteLiveStatusRefreshed();
   UpdateCursorPreview();
   // The cursor request may have read key events into the queue.
-  if (display_.KeyEventsQueued()) WakeKeyPoll();
+  if (printScreen_ && printScreen_->EventsQueued()) WakeKeyPoll();
 }
 
 void TForm1::UpdateCursorPreview() {
@@ -501,7 +505,7 @@ void TForm1::UpdateCursorPreview() {
 }
 
 void TForm1::TimerStartScreenShotTimer() {
-  const uint16_t state = display_.PrintScreenKeyState();
+  const uint16_t state = printScreen_->KeyState();
   // After a second without the key, the poll sleeps until the next key event.
   idleKeyPolls_ = state == 0 ? idleKeyPolls_ + 1 : 0;
   if (keyPollSleeps_ && idleKeyPolls_ >= 1000) TimerStartScreenShot->stop();
@@ -510,7 +514,7 @@ void TForm1::TimerStartScreenShotTimer() {
 }
 
 void TForm1::WakeKeyPoll() {
-  if (!display_.WatchesPrintScreen()) return;
+  if (!printScreen_) return;
   idleKeyPolls_ = 0;
   if (!TimerStartScreenShot->isActive()) {
     TimerStartScreenShot->start();

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "platform/core/display.h"
+#include "platform/core/print_screen_source.h"
 #include "shot/shot_command.h"
 #include "shot/shot_controls.h"
 
@@ -29,7 +30,9 @@ class TForm1 : public QWidget, public ShotControls {
   Q_OBJECT
 
  public:
-  TForm1(Display& display, std::string shotFolder, std::string title);
+  // `printScreen` is null where the desktop's own binding runs the shot instead.
+  TForm1(Display& display, PrintScreenSource* printScreen, std::string shotFolder,
+         std::string title);
   ~TForm1() override;
 
   // ShotControls
@@ -87,6 +90,7 @@ class TForm1 : public QWidget, public ShotControls {
   void KeepReachable();
 
   Display& display_;
+  PrintScreenSource* printScreen_;
   std::string title_;
   ShotCommand command_;
 

@@ -10,13 +10,14 @@
 #include <QStandardPaths>
 #include <clocale>
 #include <cstdio>
+#include <exception>
+#include <optional>
 
+#include "app/display_backend.h"
 #include "app/failure_report.h"
 #include "app/main_window.h"
 #include "app/program_paths.h"
-#include "app/session_display.h"
 #include "app/shot_service.h"
-#include "platform/core/display.h"
 #include "platform/core/files.h"
 
 namespace {
@@ -38,6 +39,11 @@ std::string PrepareShotFolder(const std::string& executable) {
   return folder;
 }
 
+int ReportNoDisplay(const std::string& title, const std::exception& e) {
+  std::fprintf(stderr, "%s: %s\n", title.c_str(), e.what());
+  return 1;
+}
+
 }  // namespace
 
 extern "C" int PruvoWindowMain(int argc, char* argv[]) {
@@ -51,27 +57,21 @@ extern "C" int PruvoWindowMain(int argc, char* argv[]) {
   }
   const std::string executable = pruvo::ExecutablePath();
   const std::string title = pruvo::ApplicationTitle(executable);
-  // Without a display the toolkit would end the process with an abort; say so and end first. An
-  // X11 display is opened now, a Wayland session's once the toolkit has chosen its platform.
-  std::unique_ptr<pruvo::Display> x11;
-  std::string noDisplay;
+  // Without a display the toolkit would end the process with an abort; say so and end first.
+  std::optional<pruvo::DisplayBackend> early;
   try {
-    x11 = pruvo::Display::Open();
+    early = pruvo::OpenBackendBeforeToolkit();
   } catch (const std::exception& e) {
-    noDisplay = e.what();
-  }
-  if (!x11 && !pruvo::WaylandSessionNamed()) {
-    std::fprintf(stderr, "%s: %s\n", title.c_str(), noDisplay.c_str());
-    return 1;
+    return ReportNoDisplay(title, e);
   }
   QApplication app(argc, argv);
-  std::unique_ptr<pruvo::Display> display;
+  pruvo::DisplayBackend backend;
   try {
-    display = pruvo::OpenSessionDisplay(std::move(x11));
+    backend = pruvo::ChooseDisplayBackend(std::move(early));
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s: %s\n", title.c_str(), e.what());
-    return 1;
+    return ReportNoDisplay(title, e);
   }
+  pruvo::Display& display = *backend.display;
 
   // A Tahoma of the same metrics keeps every caption inside its control.
   const char* const tahoma = "/usr/share/wine/fonts/tahoma.ttf";
@@ -85,10 +85,10 @@ extern "C" int PruvoWindowMain(int argc, char* argv[]) {
   // Lets the desktop match the window to the installed desktop entry and its icon.
   QGuiApplication::setDesktopFileName("pruvo-screenshot");
 
-  display->SetToolkitPixelsPerInch(ToolkitPixelsPerInch());
-  display->PrepareCapture();
+  display.SetToolkitPixelsPerInch(ToolkitPixelsPerInch());
+  display.PrepareCapture();
 
-  pruvo::TForm1 form(*display, PrepareShotFolder(executable), title);
+  pruvo::TForm1 form(display, backend.printScreen.get(), PrepareShotFolder(executable), title);
   // Closing the window is the one way to end the program: the loop ends with it, and the form
   // takes its tray icon along as it goes.
   form.setAttribute(Qt::WA_QuitOnClose, true);

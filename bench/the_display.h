@@ -3,11 +3,11 @@
 
 #include <memory>
 
-#include "platform/core/display.h"
+#include "platform/x11/x11_display.h"
 
 inline pruvo::Display& TheDisplay() {
   static std::unique_ptr<pruvo::Display> display = [] {
-    auto d = pruvo::Display::Open();
+    auto d = pruvo::OpenX11Display(pruvo::ConnectX11());
     d->PrepareCapture();
     return d;
   }();

@@ -1,5 +1,5 @@
-// The display: screen metrics, windows, the task bar, pixels, the cursor and the key state.
-// Implemented over X11 in x11_display.cpp; nothing outside platform/ sees an X11 header.
+// The display: screen metrics, windows, the task bar, pixels and the cursor. Each backend in
+// platform/ has its own factory; nothing outside platform/ sees an X11 header.
 #pragma once
 
 #include <algorithm>
@@ -45,8 +45,9 @@ using WindowId = unsigned long;
 
 class Display {
  public:
-  // Connects to the display named by $DISPLAY; raises Exception when there is none.
-  static std::unique_ptr<Display> Open();
+  Display() = default;
+  Display(const Display&) = delete;
+  Display& operator=(const Display&) = delete;
   virtual ~Display() = default;
 
   // The primary monitor's size.
@@ -87,16 +88,6 @@ class Display {
   virtual std::optional<CursorImage> Cursor() = 0;
   // Whether the display tells the pointer's position at all (Wayland does not).
   virtual bool ReadsPointer() const { return true; }
-
-  // The asynchronous state of the Print Screen key: bit 15 while it is down, bit 0 when it was
-  // pressed since the previous query (which this query clears).
-  virtual uint16_t PrintScreenKeyState() = 0;
-  // Whether the key can be watched at all (on Wayland the desktop's binding runs the shot).
-  virtual bool WatchesPrintScreen() const { return true; }
-  // The descriptor that becomes readable when key events arrive (-1 when there is none), and
-  // whether events already wait in the queue, read from it by another request.
-  virtual int KeyEventDescriptor() { return -1; }
-  virtual bool KeyEventsQueued() { return false; }
 
   // Makes the first shot as fast as the later ones: sets up the pixel transfer and touches its
   // memory once.

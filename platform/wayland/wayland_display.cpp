@@ -150,10 +150,6 @@ class WaylandDisplay : public Display {
   std::optional<CursorImage> Cursor() override { return std::nullopt; }
   bool ReadsPointer() const override { return false; }
 
-  // Nor may a client watch the keyboard: the desktop's own binding runs the shot.
-  uint16_t PrintScreenKeyState() override { return 0; }
-  bool WatchesPrintScreen() const override { return false; }
-
   void PrepareCapture() override { portal_.Wake(); }
 
  private:

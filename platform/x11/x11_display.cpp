@@ -1,22 +1,18 @@
-// The display over X11: Xlib with MIT-SHM for pixels, RandR for the primary monitor, XFixes for
-// the cursor and XInput 2 raw key events for the Print Screen key.
+// The display over X11: Xlib with MIT-SHM for pixels, RandR for the primary monitor and XFixes
+// for the cursor.
 //
 // Requests that can fail (a window that vanished, a segment that cannot be attached, an image the
 // server refuses) go through the connection's XCB side, which hands each error back to the
 // request that caused it; the process-wide Xlib error handler, the toolkit's, is never involved.
-#include "platform/core/display.h"
-#include "platform/core/exceptions.h"
+#include "platform/x11/x11_display.h"
 
-#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/XInput2.h>
 #include <X11/extensions/XShm.h>
 #include <X11/extensions/Xfixes.h>
 #include <X11/extensions/Xrandr.h>
-#include <X11/keysym.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <xcb/shm.h>
@@ -27,6 +23,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/core/exceptions.h"
+#include "platform/x11/x11_connection.h"
 
 namespace pruvo {
 
@@ -98,7 +97,10 @@ uint32_t LoadPixel(const uint8_t* row, int x, int bitsPerPixel, bool msbFirst) {
 
 class X11Display final : public Display {
  public:
-  explicit X11Display(::Display* dpy) : dpy_(dpy), conn_(XGetXCBConnection(dpy)) {
+  explicit X11Display(std::shared_ptr<X11Connection> connection)
+      : connection_(std::move(connection)),
+        dpy_(connection_->Get()),
+        conn_(XGetXCBConnection(dpy_)) {
     screen_ = DefaultScreen(dpy_);
     root_ = static_cast<xcb_window_t>(RootWindow(dpy_, screen_));
     visual_ = DefaultVisual(dpy_, screen_);
@@ -119,13 +121,9 @@ class X11Display final : public Display {
     int eventBase = 0, errorBase = 0;
     hasFixes_ = XFixesQueryExtension(dpy_, &eventBase, &errorBase);
     hasRandr_ = XRRQueryExtension(dpy_, &eventBase, &errorBase);
-    SelectRawKeys();
   }
 
-  ~X11Display() override {
-    DetachSegment();
-    XCloseDisplay(dpy_);
-  }
+  ~X11Display() override { DetachSegment(); }
 
   Size ScreenSize() override {
     const Rect monitor = PrimaryMonitor();
@@ -295,16 +293,6 @@ class X11Display final : public Display {
     for (size_t i = 0; i < n; ++i) cursor.argb[i] = static_cast<uint32_t>(image->pixels[i]);
     return cursor;
   }
-
-  uint16_t PrintScreenKeyState() override {
-    DrainKeyEvents();
-    const uint16_t state = static_cast<uint16_t>((printDown_ ? 0x8000 : 0) | (printPressed_ ? 1 : 0));
-    printPressed_ = false;
-    return state;
-  }
-
-  int KeyEventDescriptor() override { return xiOpcode_ < 0 ? -1 : ConnectionNumber(dpy_); }
-  bool KeyEventsQueued() override { return XEventsQueued(dpy_, QueuedAlready) > 0; }
 
   void PrepareCapture() override {
     // One read of the whole root brings the segment's pages in, so the first shot is as fast as
@@ -489,51 +477,7 @@ class X11Display final : public Display {
     }
   }
 
-  void SelectRawKeys() {
-    int opcode = 0, eventBase = 0, errorBase = 0;
-    if (!XQueryExtension(dpy_, "XInputExtension", &opcode, &eventBase, &errorBase)) return;
-    // 2.2: under another client's grab a 2.0 client gets the press but not the release. The
-    // server answers the version it speaks, which may be lower than the one asked for.
-    int major = 2, minor = 2;
-    if (XIQueryVersion(dpy_, &major, &minor) != Success) return;
-    if (major < 2 || (major == 2 && minor < 2)) return;
-    xiOpcode_ = opcode;
-    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
-    XIEventMask mask{XIAllMasterDevices, sizeof bits, bits};
-    XISetMask(bits, XI_RawKeyPress);
-    XISetMask(bits, XI_RawKeyRelease);
-    XISelectEvents(dpy_, root_, &mask, 1);
-    XFlush(dpy_);
-    printKeycode_ = XKeysymToKeycode(dpy_, XK_Print);
-  }
-
-  void DrainKeyEvents() {
-    if (xiOpcode_ < 0) return;
-    while (XPending(dpy_) > 0) {
-      XEvent event;
-      XNextEvent(dpy_, &event);
-      if (event.type == MappingNotify) {
-        // The keyboard was mapped anew: Print Screen may sit on another key now.
-        XRefreshKeyboardMapping(&event.xmapping);
-        if (event.xmapping.request == MappingKeyboard) printKeycode_ = XKeysymToKeycode(dpy_, XK_Print);
-        continue;
-      }
-      XGenericEventCookie* cookie = &event.xcookie;
-      if (cookie->type != GenericEvent || cookie->extension != xiOpcode_) continue;
-      if (!XGetEventData(dpy_, cookie)) continue;
-      const auto* raw = static_cast<const XIRawEvent*>(cookie->data);
-      if (raw->detail == printKeycode_ && printKeycode_ != 0) {
-        if (cookie->evtype == XI_RawKeyPress) {
-          printDown_ = true;
-          printPressed_ = true;
-        } else if (cookie->evtype == XI_RawKeyRelease) {
-          printDown_ = false;
-        }
-      }
-      XFreeEventData(dpy_, cookie);
-    }
-  }
-
+  std::shared_ptr<X11Connection> connection_;
   ::Display* dpy_;
   xcb_connection_t* conn_;
   int screen_ = 0;
@@ -548,18 +492,16 @@ class X11Display final : public Display {
   bool hasRandr_ = false;
   std::shared_ptr<Segment> segment_;
   std::vector<std::pair<std::string, Atom>> atoms_;
-  int xiOpcode_ = -1;
-  int printKeycode_ = 0;
-  bool printDown_ = false;
-  bool printPressed_ = false;
 };
 
 }  // namespace
 
-std::unique_ptr<Display> Display::Open() {
-  ::Display* dpy = XOpenDisplay(nullptr);
-  if (!dpy) throw Exception("Cannot open the X display");
-  return std::make_unique<X11Display>(dpy);
+std::shared_ptr<X11Connection> ConnectX11() {
+  return std::make_shared<X11Connection>();
+}
+
+std::unique_ptr<Display> OpenX11Display(std::shared_ptr<X11Connection> connection) {
+  return std::make_unique<X11Display>(std::move(connection));
 }
 
 }  // namespace pruvo

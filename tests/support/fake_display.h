@@ -53,7 +53,6 @@ class FakeDisplay : public Display {
     ++cursorReads;
     return cursor;
   }
-  uint16_t PrintScreenKeyState() override { return 0; }
   void PrepareCapture() override {}
 };
 
