@@ -43,14 +43,15 @@ if [ "${#missing[@]}" -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# The locale tests read en_US.UTF-8 and de_DE.UTF-8 from the system.
-need_gen=0
-for loc in en_US.UTF-8 de_DE.UTF-8; do
-  if ! locale -a 2>/dev/null | grep -qix "${loc/UTF-8/utf8}"; then
-    need_gen=1
-    if ! grep -q "^${loc} UTF-8" /etc/locale.gen 2>/dev/null; then
-      echo "${loc} UTF-8" | $SUDO tee -a /etc/locale.gen >/dev/null
-    fi
+# The locale tests read every locale the C library supports: locales-all has them all built,
+# with no locale-gen run. It is taken at the C library's own version where the archive still has
+# it, so the locale data match the library that reads them and no upgrade of the library comes
+# with it.
+if ! dpkg-query -W -f='${Status}' locales-all 2>/dev/null | grep -q "ok installed"; then
+  libc_version=$(dpkg-query -W -f='${Version}' libc-bin)
+  $SUDO apt-get update -qq
+  if ! DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends \
+    "locales-all=$libc_version" 2>/dev/null; then
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends locales-all
   fi
-done
-if [ "$need_gen" = 1 ]; then $SUDO locale-gen >/dev/null; fi
+fi

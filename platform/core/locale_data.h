@@ -82,9 +82,11 @@ struct TimeFormatNumbers {
 
 // The date picture for D_FMT: %d dd, %e d, %m MM, %y yy, %Y yyyy, %b and %h MMM, %B MMMM, %a ddd,
 // %A dddd, %D MM/dd/yy, %F yyyy-MM-dd, %% a "%"; the era conversions %EC gg, %Ey ee, %EY ggee.
-// The flags "-" and "_" drop a leading zero (%-d d, %-m M), "0" adds one (%0e dd). Other
-// conversions are left out. Other characters are copied, ASCII letters and quote characters
-// quoted, so only "/" and ":" keep a meaning for the formatter. Empty for an empty D_FMT.
+// The flags "-" and "_" drop a leading zero (%-d d, %-m M), "0" adds one (%0e dd); %C%y is
+// yyyy. The O modifier (the locale's alternative digits) is passed over: numbers are written in
+// ASCII digits. Other conversions are left out. Other characters are copied, ASCII letters and
+// quote characters quoted, so only "/" and ":" keep a meaning for the formatter. Empty for an empty
+// D_FMT.
 std::string DatePictureFromDateFormat(std::string_view dateFormat);
 
 // The long date picture: the date part of D_T_FMT (its time conversions are left out together
@@ -105,7 +107,8 @@ TimeFormatNumbers TimeNumbersFromTimeFormat(std::string_view timeFormat,
 std::string TimePictureFromNumbers(const TimeFormatNumbers& numbers, bool withSeconds);
 
 // One ERA entry; nothing when it is malformed. Dates are "[-]year/month/day", "-*" the beginning
-// and "+*" the end of time.
+// and "+*" the end of time; a negative year is one before AD 1 with no year 0 between (-1 is
+// 1 BC), and becomes the year one higher in the dates kept (0 for 1 BC).
 std::optional<EraEntry> ParseEraEntry(std::string_view entry);
 
 // The language code of a locale name: "ja" for "ja_JP.UTF-8@x"; empty for "C" and "POSIX".
@@ -118,13 +121,16 @@ std::string LanguageOfLocaleName(std::string_view localeName);
 // uses no era conversion, every "g" and "G" is removed from the date picture.
 FormatSettings FormatSettingsFromLocaleTexts(const LocaleTexts& texts);
 
-// The strings of one locale; the process locale is not touched.
+// The strings of one locale's time category, converted to UTF-8 from the character set the
+// locale is written in (a string that cannot be converted is empty); the process locale is not
+// touched.
 LocaleTexts ReadLocaleTexts(locale_t locale);
 
 // The data of the given locale.
 FormatSettings LoadFormatSettingsFromLocale(locale_t locale);
-// The data of the user's locale as the environment names it (LC_ALL, LC_TIME, LANG), without
-// changing the process locale; the default data when that locale cannot be opened.
+// The data of the user's locale for times as the environment names it (LC_ALL, LC_TIME, LANG),
+// without changing the process locale; the default data when that locale cannot be opened. The
+// other categories play no part, so a missing locale named for one of them changes nothing.
 FormatSettings LoadFormatSettingsFromLocale();
 
 }  // namespace pruvo

@@ -49,6 +49,10 @@ INSTANTIATE_TEST_SUITE_P(
                     DateCase{"%Y年%m月%d日", "yyyy年MM月dd日", "2009年05月15日"},
                     DateCase{"%d'%m\"%y", "dd\"'\"MM'\"'yy", "15'05\"09"},
                     DateCase{"%d%%%m", "dd%MM", "15%05"}, DateCase{"%EC%Ey年", "ggee年", "年"},
+                    // Alternative digits are written as ASCII ones; the century and the year
+                    // in it are the year in full.
+                    DateCase{"%Od-%Om-%Oy", "dd-MM-yy", "15-05-09"},
+                    DateCase{"%OC%Oy %b %Od", "yyyy MMM dd", "2009 May 15"},
                     // Conversions that are no part of a date are left out.
                     DateCase{"%d %j%u|%m", "dd |MM", "15 |05"},
                     DateCase{"", "", "5-15-09 2.05.33 pm"}));
@@ -105,9 +109,13 @@ TEST(EraEntries, ParsesEntries) {
   const auto before = ParseEraEntry("+:1:1911/12/31:-*:民前:%EC%Ey年");
   ASSERT_TRUE(before);
   EXPECT_EQ(*before, (EraEntry{-1, 1, {1911, 12, 31}, kDawnOfTime, "民前"}));
+  // A negative year is one before AD 1, with no year 0 between: -1 is 1 BC, the year 0.
   const auto minus = ParseEraEntry("-:1:-0001/12/31:-*:BC:%EC %Ey");
   ASSERT_TRUE(minus);
-  EXPECT_EQ(*minus, (EraEntry{1, 1, {-1, 12, 31}, kDawnOfTime, "BC"}));
+  EXPECT_EQ(*minus, (EraEntry{1, 1, {0, 12, 31}, kDawnOfTime, "BC"}));
+  const auto buddhist = ParseEraEntry("+:1:-543/01/01:+*:BE:%EC %Ey");
+  ASSERT_TRUE(buddhist);
+  EXPECT_EQ(buddhist->start, (CalendarDate{-542, 1, 1}));
   const auto open = ParseEraEntry("+:1:2020/01/01:+*:Now");
   ASSERT_TRUE(open);
   EXPECT_EQ(open->end, kEndOfTime);
@@ -175,7 +183,15 @@ TEST(FormatSettingsFromTexts, ErasAndEraNamesByLanguage) {
   EXPECT_EQ(data.eras.size(), 1u);
   EXPECT_EQ(data.datePicture, "yyyy/MM/dd ee");
 
+  // The Buddhist era starts in 543 BC: 2026 is its year 2569.
+  texts.dateFormat = "%d/%m/%Ey";
+  texts.eras = {"+:1:-543/01/01:+*:BE:%EC %Ey"};
+  texts.localeName = "th_TH.UTF-8";
+  data = WithStartSeparators(FormatSettingsFromLocaleTexts(texts));
+  EXPECT_EQ(FormatDateTime(data.datePicture, {2026, 12, 17, 0, 0, 0, 0, 4}, data), "17-12-2569");
+
   // A Gregorian date picture of a Chinese, Japanese or Korean locale loses its era names.
+  texts.localeName = "ja_JP.UTF-8";
   texts.dateFormat = "%Y/%m/%d g";
   EXPECT_EQ(FormatSettingsFromLocaleTexts(texts).datePicture, "yyyy/MM/dd ''");
   texts.localeName = "en_GB.UTF-8";
@@ -206,7 +222,7 @@ FormatSettings SystemLocale(const char* name) {
   const std::unique_ptr<std::remove_pointer_t<locale_t>, LocaleFree> locale(
       newlocale(LC_ALL_MASK, name, static_cast<locale_t>(nullptr)));
   if (!locale) {
-    ADD_FAILURE() << name << " is not installed (scripts/install-deps.sh generates it)";
+    ADD_FAILURE() << name << " is not installed (scripts/install-deps.sh installs every locale)";
     return {};
   }
   return LoadFormatSettingsFromLocale(locale.get());
