@@ -19,12 +19,16 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <map>
+#include <string_view>
+#include <vector>
 
 #include "app/failure_report.h"
+#include "app/form_layout.h"
+#include "app/input_rules.h"
 #include "app/program_icon.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/files.h"
-#include "platform/core/intconv.h"
 #include "platform/core/utf8_text.h"
 #include "shot/datetime_texts.h"
 
@@ -32,8 +36,6 @@ namespace pruvo {
 
 namespace {
 
-constexpr int kClientWidth = 191;
-constexpr int kClientHeight = 733;
 // The height of a line of the interface font, as the layout's labels have it.
 constexpr int kTextHeight = 13;
 const char* const kHomePage = "https://pruvo.net/";
@@ -61,57 +63,81 @@ std::string Utf8(const QString& text) {
   return text.toStdString();
 }
 
-QFrame* Panel(QWidget* parent, const char* name, int x, int y, int w, int h) {
-  auto* panel = new QFrame(parent);
-  panel->setObjectName(name);
+QString Text(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString RadioItemName(const QString& group, int index) {
+  return QString("%1_item%2").arg(group).arg(index);
+}
+
+// The factories of the controls, one a kind: each makes its control from its row, named and
+// placed.
+template <typename Control>
+Control* Placed(Control* control, const FormControl& row) {
+  control->setObjectName(Text(row.name));
+  control->setGeometry(row.x, row.y, row.width, row.height);
+  return control;
+}
+
+QWidget* Button(QWidget* parent, const FormControl& row) {
+  return Placed(new QPushButton(Text(row.text), parent), row);
+}
+
+QWidget* Panel(QWidget* parent, const FormControl& row) {
+  auto* panel = Placed(new QFrame(parent), row);
   panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
   panel->setLineWidth(1);
-  panel->setGeometry(x, y, w, h);
   return panel;
 }
 
-QLineEdit* Edit(QWidget* parent, const char* name, int x, int y, int w, int h,
-                const QString& text = {}) {
-  auto* edit = new QLineEdit(text, parent);
-  edit->setObjectName(name);
-  edit->setGeometry(x, y, w, h);
+QWidget* Edit(QWidget* parent, const FormControl& row) {
+  auto* edit = Placed(new QLineEdit(Text(row.text), parent), row);
+  edit->setReadOnly(row.kind == ControlKind::ReadOnlyEdit);
   return edit;
 }
 
-QLabel* Label(QWidget* parent, const char* name, const QString& caption, int x, int y, int w,
-              int h) {
-  auto* label = new QLabel(caption, parent);
-  label->setObjectName(name);
-  label->setGeometry(x, y, w, h);
+// A label, a wrapped label, or the image: a picture in a label, drawn from its top left corner.
+QWidget* Label(QWidget* parent, const FormControl& row) {
+  auto* label = Placed(new QLabel(Text(row.text), parent), row);
+  if (row.kind != ControlKind::Label) {
+    label->setWordWrap(row.kind == ControlKind::WrappedLabel);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  }
   return label;
 }
 
-QCheckBox* Check(QWidget* parent, const char* name, const QString& caption, int x, int y, int w,
-                 int h) {
-  auto* box = new QCheckBox(caption, parent);
-  box->setObjectName(name);
-  box->setGeometry(x, y, w, h);
-  return box;
+QWidget* Check(QWidget* parent, const FormControl& row) {
+  return Placed(new QCheckBox(Text(row.text), parent), row);
 }
 
 // A radio group: its items share the height below the caption evenly, in one column, each as
 // wide as the group less its frame.
-QGroupBox* RadioGroup(QWidget* parent, const char* name, const QString& caption, int x, int y,
-                      int w, int h, const QStringList& items, QRadioButton** buttons) {
-  auto* group = new QGroupBox(caption, parent);
-  group->setObjectName(name);
-  group->setGeometry(x, y, w, h);
-  const int count = static_cast<int>(items.size());
-  const int room = h - kTextHeight - 5;
+QWidget* RadioGroup(QWidget* parent, const FormControl& row) {
+  auto* group = Placed(new QGroupBox(Text(row.text), parent), row);
+  const int count = static_cast<int>(row.items.size());
+  const int room = row.height - kTextHeight - 5;
   const int step = room / count;
   const int top = kTextHeight + 1 + (room % count) / 2;
   for (int i = 0; i < count; ++i) {
-    buttons[i] = new QRadioButton(items[i], group);
-    buttons[i]->setObjectName(QString("%1_item%2").arg(name).arg(i));
-    buttons[i]->setGeometry(8, top + i * step, w - 10, step);
+    auto* item = new QRadioButton(Text(row.items[i]), group);
+    item->setObjectName(RadioItemName(group->objectName(), i));
+    item->setGeometry(8, top + i * step, row.width - 10, step);
+    item->setChecked(i == 0);
   }
-  buttons[0]->setChecked(true);
   return group;
+}
+
+// The control of that name and type, made from the table; one missing is a fault of the build.
+template <typename Control>
+void Find(const QWidget* root, const QString& name, Control*& control) {
+  control = dynamic_cast<Control*>(root->findChild<QWidget*>(name));
+  if (control == nullptr) qFatal("The window has no control %s", qPrintable(name));
+}
+
+template <size_t count>
+void FindItems(const QWidget* root, const QString& group, QRadioButton* (&items)[count]) {
+  for (size_t i = 0; i < count; ++i) Find(root, RadioItemName(group, int(i)), items[i]);
 }
 
 // The width a control's caption needs beyond what it has (0 when it fits).
@@ -189,6 +215,33 @@ TForm1::~TForm1() {
   if (trayIcon_) trayIcon_->hide();
 }
 
+namespace {
+
+QWidget* MakeControl(QWidget* parent, const FormControl& row) {
+  switch (row.kind) {
+    case ControlKind::Button:
+      return Button(parent, row);
+    case ControlKind::Panel:
+      return Panel(parent, row);
+    case ControlKind::Label:
+    case ControlKind::WrappedLabel:
+    case ControlKind::Image:
+      return Label(parent, row);
+    case ControlKind::Edit:
+    case ControlKind::ReadOnlyEdit:
+      return Edit(parent, row);
+    case ControlKind::CheckBox:
+      return Check(parent, row);
+    case ControlKind::RadioGroup:
+      return RadioGroup(parent, row);
+    case ControlKind::Swatch:
+      return Placed(new Swatch(parent), row);
+  }
+  qFatal("A control of unknown kind");
+}
+
+}  // namespace
+
 void TForm1::BuildControls() {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -210,72 +263,45 @@ void TForm1::BuildControls() {
   layout->setMenuBar(menu);
 
   auto* client = new QWidget(this);
-  client->setObjectName("client");
+  client->setObjectName(Text(kClientArea));
   client->setFixedSize(kClientWidth, kClientHeight);
   client->setStyleSheet(kStyleSheet);
   layout->addWidget(client);
 
-  btn_screenshot = new QPushButton("Take ScreenShot - [Print Screen]", client);
-  btn_screenshot->setObjectName("btn_screenshot");
-  btn_screenshot->setGeometry(8, 8, 177, 25);
+  std::map<std::string_view, QWidget*> parents = {{kClientArea, client}};
+  for (const FormControl& row : FormControls()) {
+    QWidget* parent = parents.at(row.parent);
+    parents[row.name] = MakeControl(parent, row);
+  }
+  Find(client, "btn_screenshot", btn_screenshot);
+  Find(client, "edt_name1", edt_name1);
+  Find(client, "edt_namedatetimenumber", edt_namedatetimenumber);
+  Find(client, "edt_name2", edt_name2);
+  Find(client, "rdo_filetype", rdo_filetype);
+  FindItems(client, "rdo_filetype", fileTypes_);
+  Find(client, "edt_jpgquality", edt_jpgquality);
+  Find(client, "rdo_window", rdo_window);
+  FindItems(client, "rdo_window", sources_);
+  Find(client, "cb_taskbar", cb_taskbar);
+  Find(client, "cb_includecursor", cb_includecursor);
+  Find(client, "rdo_cursor", rdo_cursor);
+  FindItems(client, "rdo_cursor", markers_);
+  Find(client, "img_cursoricon", img_cursoricon);
+  Find(client, "shp_colour", shp_colour);
+  Find(client, "cb_includedate", cb_includedate);
+  Find(client, "edt_datepositionx", edt_datepositionx);
+  Find(client, "edt_datepositiony", edt_datepositiony);
+  Find(client, "cb_includetime", cb_includetime);
+  Find(client, "edt_timepositionx", edt_timepositionx);
+  Find(client, "edt_timepositiony", edt_timepositiony);
+  Find(client, "cb_includecustomtext", cb_includecustomtext);
+  Find(client, "edt_customtext", edt_customtext);
+  Find(client, "edt_customtextpositionx", edt_customtextpositionx);
+  Find(client, "edt_customtextpositiony", edt_customtextpositiony);
+
   connect(btn_screenshot, &QPushButton::clicked, this,
           [this] { RunGuarded(this, [this] { btn_screenshotClick(); }); });
-
-  QFrame* panel6 = Panel(client, "Panel6", 8, 39, 177, 107);
-  Label(panel6, "edt_name1Label", "File Name", 10, 6, 46, 13);
-  edt_name1 = Edit(panel6, "edt_name1", 10, 22, 160, 21);
-  edt_namedatetimenumber = Edit(panel6, "edt_namedatetimenumber", 10, 49, 160, 21);
-  edt_namedatetimenumber->setReadOnly(true);
-  edt_name2 = Edit(panel6, "edt_name2", 10, 76, 160, 21);
-
-  QFrame* panel5 = Panel(client, "Panel5", 8, 152, 177, 84);
-  rdo_filetype = RadioGroup(panel5, "rdo_filetype", "File Type", 10, 8, 63, 65,
-                            {".Bmp", ".Jpg", ".Png"}, fileTypes_);
-  Label(panel5, "edt_jpgqualityLabel", "JPG Quality", 93, 28, 55, 13);
-  edt_jpgquality = Edit(panel5, "edt_jpgquality", 93, 44, 59, 21, "50");
-
-  QFrame* panel7 = Panel(client, "Panel7", 8, 242, 175, 95);
-  rdo_window =
-      RadioGroup(panel7, "rdo_window", "Desktop or Active Window", 10, 8, 159, 57,
-                 {"Desktop", "Active Window [Border]", "Active Window [No Border]"}, sources_);
-  cb_taskbar = Check(panel7, "cb_taskbar", "Remove Task Bar", 10, 71, 111, 17);
-
-  QFrame* panel3 = Panel(client, "Panel3", 8, 343, 177, 138);
-  cb_includecursor = Check(panel3, "cb_includecursor", "Include Cursor Position", 10, 9, 129, 17);
-  rdo_cursor =
-      RadioGroup(panel3, "rdo_cursor", "Marker", 10, 32, 63, 97, {"Cursor", "Dot"}, markers_);
-  Label(panel3, "Label3", "Icon:", 79, 59, 25, 13);
-  img_cursoricon = Label(panel3, "img_cursoricon", {}, 137, 50, 33, 35);
-  img_cursoricon->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  QLabel* label4 = Label(panel3, "Label4", "Dot Colour: (Click to Change)", 79, 88, 58, 39);
-  label4->setWordWrap(true);
-  label4->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  shp_colour = new Swatch(panel3);
-  shp_colour->setObjectName("shp_colour");
-  shp_colour->setGeometry(137, 91, 33, 30);
   shp_colour->onMouseUp = [this] { RunGuarded(this, [this] { shp_colourMouseUp(); }); };
-
-  QFrame* panel2 = Panel(client, "Panel2", 8, 487, 177, 67);
-  cb_includedate = Check(panel2, "cb_includedate", "Include Date", 10, 9, 81, 17);
-  Label(panel2, "Label2", "Position:", 10, 35, 41, 13);
-  edt_datepositionx = Edit(panel2, "edt_datepositionx", 57, 32, 38, 21);
-  edt_datepositiony = Edit(panel2, "edt_datepositiony", 101, 32, 38, 21);
-
-  QFrame* panel1 = Panel(client, "Panel1", 8, 560, 177, 73);
-  cb_includetime = Check(panel1, "cb_includetime", "Include Time", 10, 12, 81, 17);
-  Label(panel1, "Label1", "Position:", 10, 37, 41, 13);
-  edt_timepositionx = Edit(panel1, "edt_timepositionx", 57, 34, 38, 21);
-  edt_timepositiony = Edit(panel1, "edt_timepositiony", 101, 34, 38, 21);
-
-  QFrame* panel4 = Panel(client, "Panel4", 8, 639, 177, 87);
-  cb_includecustomtext =
-      Check(panel4, "cb_includecustomtext", "Include Custom Text", 10, 9, 129, 17);
-  Label(panel4, "edt_customtextLabel", "Text:", 9, 36, 26, 13);
-  edt_customtext = Edit(panel4, "edt_customtext", 38, 32, 132, 21);
-  Label(panel4, "Label5", "Position:", 10, 63, 41, 13);
-  edt_customtextpositionx = Edit(panel4, "edt_customtextpositionx", 57, 60, 38, 21);
-  edt_customtextpositiony = Edit(panel4, "edt_customtextpositiony", 101, 60, 38, 21);
-
   for (QLineEdit* edit : {edt_jpgquality, edt_name1, edt_name2}) edit->installEventFilter(this);
   connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
     // The clamp runs when the focus moves to another control of this window, not when the
@@ -314,20 +340,18 @@ void TForm1::BuildControls() {
 }
 
 void TForm1::SetTabOrder() {
-  // Siblings in their tab order, parents before their children.
-  // clang-format off
-  QWidget* const order[] = {
-      btn_screenshot,
-      cb_includedate, edt_datepositionx, edt_datepositiony,
-      cb_includetime, edt_timepositionx, edt_timepositiony,
-      cb_includecursor, markers_[0], markers_[1],
-      cb_includecustomtext, edt_customtext, edt_customtextpositionx, edt_customtextpositiony,
-      fileTypes_[0], fileTypes_[1], fileTypes_[2], edt_jpgquality,
-      edt_name2, edt_namedatetimenumber, edt_name1,
-      sources_[0], sources_[1], sources_[2], cb_taskbar,
-  };
-  // clang-format on
-  for (size_t i = 1; i < std::size(order); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
+  // A radio group's items take its place, in their order.
+  std::vector<QWidget*> order;
+  for (const std::string_view name : FormTabOrder()) {
+    QWidget* control = findChild<QWidget*>(Text(name));
+    if (auto* group = qobject_cast<QGroupBox*>(control)) {
+      for (auto* item : group->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly))
+        order.push_back(item);
+    } else {
+      order.push_back(control);
+    }
+  }
+  for (size_t i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
 void TForm1::FormCreate() {
@@ -442,16 +466,10 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   // Only typed characters are filtered. Editing keys carry no text, except Delete (and
   // Ctrl+Delete), which Qt gives the text "\x7f"; it deletes, it types nothing.
   if (key->text().isEmpty() || key->key() == Qt::Key_Delete) return false;
-  const QChar c = key->text().at(0);
-  if (watched == edt_jpgquality) {
-    // edt_jpgqualityKeyPress: digits, backspace, tab and return only.
-    const bool pass = (c >= '0' && c <= '9') || c == QChar(8) || c == QChar(9) || c == QChar(13);
-    return !pass;
-  }
-  if (watched == edt_name1 || watched == edt_name2) {
-    // edt_name1KeyPress / edt_name2KeyPress: characters a file name cannot hold.
-    return QString("\\/:*?\"<>|").contains(c);
-  }
+  const char32_t typed = key->text().at(0).unicode();
+  // Swallowed: the key press goes no further.
+  if (watched == edt_jpgquality) return !JpegQualityKeyAccepted(typed);
+  if (watched == edt_name1 || watched == edt_name2) return !NameKeyAccepted(typed);
   return false;
 }
 
@@ -463,11 +481,8 @@ void TForm1::btn_screenshotClick() {
 
 void TForm1::edt_jpgqualityExit() {
   const QString text = edt_jpgquality->text();
-  if (text.isEmpty()) {
-    edt_jpgquality->setText("100");
-    return;
-  }
-  if (StrToInt(Utf8(text)) > 100) edt_jpgquality->setText("100");
+  const QString after = QString::fromStdString(JpegQualityAfterExit(Utf8(text)));
+  if (after != text) edt_jpgquality->setText(after);
 }
 
 void TForm1::shp_colourMouseUp() {

@@ -1,0 +1,86 @@
+#include "app/form_layout.h"
+
+namespace pruvo {
+
+namespace {
+
+constexpr std::string_view kFileTypes[] = {".Bmp", ".Jpg", ".Png"};
+constexpr std::string_view kSources[] = {"Desktop", "Active Window [Border]",
+                                         "Active Window [No Border]"};
+constexpr std::string_view kMarkers[] = {"Cursor", "Dot"};
+
+using enum ControlKind;
+
+// The labels named after an edit are its own: 3 pixels above it, or to its left for "Text:".
+// clang-format off
+constexpr FormControl kControls[] = {
+    {Button, kClientArea, "btn_screenshot", "Take ScreenShot - [Print Screen]", 8, 8, 177, 25, {}},
+
+    {Panel,        kClientArea, "Panel6", "", 8, 39, 177, 107, {}},
+    {Label,        "Panel6", "edt_name1Label", "File Name", 10, 6, 46, 13, {}},
+    {Edit,         "Panel6", "edt_name1", "", 10, 22, 160, 21, {}},
+    {ReadOnlyEdit, "Panel6", "edt_namedatetimenumber", "", 10, 49, 160, 21, {}},
+    {Edit,         "Panel6", "edt_name2", "", 10, 76, 160, 21, {}},
+
+    {Panel,        kClientArea, "Panel5", "", 8, 152, 177, 84, {}},
+    {RadioGroup,   "Panel5", "rdo_filetype", "File Type", 10, 8, 63, 65, kFileTypes},
+    {Label,        "Panel5", "edt_jpgqualityLabel", "JPG Quality", 93, 28, 55, 13, {}},
+    {Edit,         "Panel5", "edt_jpgquality", "50", 93, 44, 59, 21, {}},
+
+    {Panel,        kClientArea, "Panel7", "", 8, 242, 175, 95, {}},
+    {RadioGroup,   "Panel7", "rdo_window", "Desktop or Active Window", 10, 8, 159, 57, kSources},
+    {CheckBox,     "Panel7", "cb_taskbar", "Remove Task Bar", 10, 71, 111, 17, {}},
+
+    {Panel,        kClientArea, "Panel3", "", 8, 343, 177, 138, {}},
+    {CheckBox,     "Panel3", "cb_includecursor", "Include Cursor Position", 10, 9, 129, 17, {}},
+    {RadioGroup,   "Panel3", "rdo_cursor", "Marker", 10, 32, 63, 97, kMarkers},
+    {Label,        "Panel3", "Label3", "Icon:", 79, 59, 25, 13, {}},
+    {Image,        "Panel3", "img_cursoricon", "", 137, 50, 33, 35, {}},
+    {WrappedLabel, "Panel3", "Label4", "Dot Colour: (Click to Change)", 79, 88, 58, 39, {}},
+    {Swatch,       "Panel3", "shp_colour", "", 137, 91, 33, 30, {}},
+
+    {Panel,        kClientArea, "Panel2", "", 8, 487, 177, 67, {}},
+    {CheckBox,     "Panel2", "cb_includedate", "Include Date", 10, 9, 81, 17, {}},
+    {Label,        "Panel2", "Label2", "Position:", 10, 35, 41, 13, {}},
+    {Edit,         "Panel2", "edt_datepositionx", "", 57, 32, 38, 21, {}},
+    {Edit,         "Panel2", "edt_datepositiony", "", 101, 32, 38, 21, {}},
+
+    {Panel,        kClientArea, "Panel1", "", 8, 560, 177, 73, {}},
+    {CheckBox,     "Panel1", "cb_includetime", "Include Time", 10, 12, 81, 17, {}},
+    {Label,        "Panel1", "Label1", "Position:", 10, 37, 41, 13, {}},
+    {Edit,         "Panel1", "edt_timepositionx", "", 57, 34, 38, 21, {}},
+    {Edit,         "Panel1", "edt_timepositiony", "", 101, 34, 38, 21, {}},
+
+    {Panel,        kClientArea, "Panel4", "", 8, 639, 177, 87, {}},
+    {CheckBox,     "Panel4", "cb_includecustomtext", "Include Custom Text", 10, 9, 129, 17, {}},
+    {Label,        "Panel4", "edt_customtextLabel", "Text:", 9, 36, 26, 13, {}},
+    {Edit,         "Panel4", "edt_customtext", "", 38, 32, 132, 21, {}},
+    {Label,        "Panel4", "Label5", "Position:", 10, 63, 41, 13, {}},
+    {Edit,         "Panel4", "edt_customtextpositionx", "", 57, 60, 38, 21, {}},
+    {Edit,         "Panel4", "edt_customtextpositiony", "", 101, 60, 38, 21, {}},
+};
+
+// The button, then the panels from date to capture source; the name panel runs bottom to top.
+constexpr std::string_view kTabOrder[] = {
+    "btn_screenshot",
+    "cb_includedate", "edt_datepositionx", "edt_datepositiony",
+    "cb_includetime", "edt_timepositionx", "edt_timepositiony",
+    "cb_includecursor", "rdo_cursor",
+    "cb_includecustomtext", "edt_customtext", "edt_customtextpositionx", "edt_customtextpositiony",
+    "rdo_filetype", "edt_jpgquality",
+    "edt_name2", "edt_namedatetimenumber", "edt_name1",
+    "rdo_window", "cb_taskbar",
+};
+// clang-format on
+
+}  // namespace
+
+std::span<const FormControl> FormControls() {
+  return kControls;
+}
+
+std::span<const std::string_view> FormTabOrder() {
+  return kTabOrder;
+}
+
+}  // namespace pruvo

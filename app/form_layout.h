@@ -1,0 +1,45 @@
+// The window's controls as data: what each front end builds, in pixels of a 96-dpi client area.
+// No toolkit here, so that every front end builds the same window from the same rows.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+namespace pruvo {
+
+enum class ControlKind {
+  Button,
+  Panel,         // a raised frame without a caption
+  Label,         // one line of text, centred on its height
+  WrappedLabel,  // text that wraps onto as many lines as its width needs, from the top
+  Edit,
+  ReadOnlyEdit,  // text that can be selected and copied, not typed into
+  CheckBox,      // unchecked at start
+  RadioGroup,    // a captioned frame with its items in one column, item 0 selected at start
+  Swatch,        // the dot colour, painted by the front end
+  Image,         // a picture drawn from its top left corner, empty at start
+};
+
+struct FormControl {
+  ControlKind kind;
+  // The parent's name, or kClientArea for the window's client area.
+  std::string_view parent;
+  std::string_view name;
+  // The caption of a button, check box, label or radio group; the initial text of an edit.
+  std::string_view text;
+  int x, y, width, height;                  // relative to the parent
+  std::span<const std::string_view> items;  // a radio group's items, top to bottom
+};
+
+inline constexpr std::string_view kClientArea = "client";
+inline constexpr int kClientWidth = 191;
+inline constexpr int kClientHeight = 733;
+
+// Every control, parents before their children, siblings in the order they are created.
+std::span<const FormControl> FormControls();
+
+// The controls that take the focus, in the order Tab walks them; a radio group stands for its
+// items, top to bottom.
+std::span<const std::string_view> FormTabOrder();
+
+}  // namespace pruvo

@@ -1,0 +1,52 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "app/form_layout.h"
+
+namespace pruvo {
+namespace {
+
+bool TakesFocus(ControlKind kind) {
+  return kind == ControlKind::Button || kind == ControlKind::Edit ||
+         kind == ControlKind::ReadOnlyEdit || kind == ControlKind::CheckBox ||
+         kind == ControlKind::RadioGroup;
+}
+
+// What a front end building the window relies on: each parent made before its children, one
+// control a name, every child within its parent, items for radio groups alone.
+TEST(FormLayout, TheTableBuildsAWindow) {
+  std::map<std::string_view, const FormControl*> made;
+  const FormControl client{ControlKind::Panel, "", kClientArea, "", 0, 0, kClientWidth,
+                           kClientHeight,      {}};
+  made[kClientArea] = &client;
+  for (const FormControl& row : FormControls()) {
+    SCOPED_TRACE(std::string(row.name));
+    const auto parent = made.find(row.parent);
+    ASSERT_NE(parent, made.end()) << "its parent " << row.parent << " is not made before it";
+    const FormControl& p = *parent->second;
+    EXPECT_TRUE(row.x >= 0 && row.y >= 0 && row.width > 0 && row.height > 0 &&
+                row.x + row.width <= p.width && row.y + row.height <= p.height)
+        << "outside " << p.name;
+    EXPECT_EQ(row.kind == ControlKind::RadioGroup, !row.items.empty());
+    EXPECT_TRUE(made.emplace(row.name, &row).second) << "a second control of that name";
+  }
+}
+
+// Tab reaches every control that takes the focus, once, and nothing else.
+TEST(FormLayout, TabOrderHoldsEveryFocusableControlOnce) {
+  std::map<std::string_view, int> visits;
+  for (const FormControl& row : FormControls()) {
+    if (TakesFocus(row.kind)) visits[row.name] = 0;
+  }
+  for (const std::string_view name : FormTabOrder()) {
+    SCOPED_TRACE(std::string(name));
+    ASSERT_TRUE(visits.count(name)) << "not a control that takes the focus";
+    EXPECT_EQ(++visits[name], 1);
+  }
+  for (const auto& [name, count] : visits) EXPECT_EQ(count, 1) << name << " is not in the order";
+}
+
+}  // namespace
+}  // namespace pruvo
