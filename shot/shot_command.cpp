@@ -9,9 +9,7 @@
 #include "platform/core/intconv.h"
 #include "shot/capture.h"
 #include "shot/marks.h"
-#include "writers/bmp_writer.h"
-#include "writers/jpeg_writer.h"
-#include "writers/png_writer.h"
+#include "shot/shot_writers.h"
 
 namespace pruvo {
 
@@ -47,7 +45,8 @@ const StampFont& ShotCommand::Font() const {
 }
 
 std::string ShotCommand::OutputPath() const {
-  return shotFolder_ + controls_.NamePrefix() + " " + controls_.NameMiddle() + " " + controls_.NameSuffix();
+  return shotFolder_ + controls_.NamePrefix() + " " + controls_.NameMiddle() + " " +
+         controls_.NameSuffix();
 }
 
 std::string ShotCommand::FileToCreate(const std::string& path, const char* extension) const {
@@ -81,25 +80,8 @@ void ShotCommand::btn_screenshotClick() {
   }
 
   const std::string path = OutputPath();
-  switch (controls_.FileType()) {
-    case ImageFileType::Jpg: {
-      // The quality byte is the field's value modulo 256.
-      const auto quality = static_cast<uint8_t>(static_cast<uint32_t>(StrToInt(controls_.JpegQuality())) & 0xFF);
-      auto ShotJpeg = BitmapToJpeg(*ShotBitmap, quality, display_.BitsPerPixel());
-      ShotBitmap.reset();
-      WriteJpegFile(*ShotJpeg, FileToCreate(path, ".jpg"));
-      break;
-    }
-    case ImageFileType::Png: {
-      auto ShotPng = BitmapToPng(*ShotBitmap);
-      ShotBitmap.reset();
-      WritePngFile(*ShotPng, FileToCreate(path, ".png"));
-      break;
-    }
-    case ImageFileType::Bmp:
-      WriteBmpFile(*ShotBitmap, FileToCreate(path, ".bmp"));
-      break;
-  }
+  const ShotFileType& fileType = ShotFileTypeOf(controls_.FileType());
+  fileType.write(ShotBitmap, controls_, [&] { return FileToCreate(path, fileType.extension); });
 }
 
 }  // namespace pruvo

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "platform/core/exceptions.h"
-#include "platform/core/files.h"
 #include "platform/core/pixel_buffer.h"
 
 namespace pruvo {
@@ -26,12 +25,8 @@ constexpr size_t kConvertChunkBytes = size_t{1} << 20;
 
 }  // namespace
 
-void WriteBmpFile(const TBitmap& bitmap, const std::string& path) {
-  OutputFile file = OutputFile::CreateAlways(path);
-  if (bitmap.Empty()) {
-    file.Close();
-    return;
-  }
+void WriteBmp(const TBitmap& bitmap, ByteSink& sink) {
+  if (bitmap.Empty()) return;
 
   const int bits = bitmap.BitsPerPixel();
   const uint32_t colours = bits <= 8 ? 1u << bits : 0u;
@@ -42,18 +37,18 @@ void WriteBmpFile(const TBitmap& bitmap, const std::string& path) {
   if (imageBytes > 0xFFFFFFFFu - offset) throw EOutOfResources("Out of system resources");
 
   uint8_t header[54] = {};
-  header[0] = 'B';                                                      // signature "BM"
+  header[0] = 'B';  // signature "BM"
   header[1] = 'M';
-  Put32(header + 2, static_cast<uint32_t>(offset + imageBytes));        // file size
-  Put32(header + 10, static_cast<uint32_t>(offset));                    // offset of the rows
-  Put32(header + 14, 40);                                               // information header size
-  Put32(header + 18, static_cast<uint32_t>(bitmap.Width()));            // width
-  Put32(header + 22, static_cast<uint32_t>(bitmap.Height()));           // height: bottom-up
-  Put16(header + 26, 1);                                                // planes
-  Put16(header + 28, static_cast<uint32_t>(bits));                      // bits per pixel
-  Put32(header + 30, 0);                                                // compression: none
-  Put32(header + 34, static_cast<uint32_t>(imageBytes));                // image size
-  Put32(header + 46, colours);                                          // colours used
+  Put32(header + 2, static_cast<uint32_t>(offset + imageBytes));  // file size
+  Put32(header + 10, static_cast<uint32_t>(offset));              // offset of the rows
+  Put32(header + 14, 40);                                         // information header size
+  Put32(header + 18, static_cast<uint32_t>(bitmap.Width()));      // width
+  Put32(header + 22, static_cast<uint32_t>(bitmap.Height()));     // height: bottom-up
+  Put16(header + 26, 1);                                          // planes
+  Put16(header + 28, static_cast<uint32_t>(bits));                // bits per pixel
+  Put32(header + 30, 0);                                          // compression: none
+  Put32(header + 34, static_cast<uint32_t>(imageBytes));          // image size
+  Put32(header + 46, colours);                                    // colours used
   // Resolutions and important colours stay 0.
 
   std::vector<RgbQuad> table;
@@ -69,19 +64,23 @@ void WriteBmpFile(const TBitmap& bitmap, const std::string& path) {
     for (int y = bitmap.Height() - 1; y >= 0; --y) {
       pieces.push_back({const_cast<uint8_t*>(bitmap.Row(y)), rowBytes});
     }
-    file.WriteVector(pieces);
+    sink.WritePieces(pieces);
   } else {
-    file.Write(std::as_bytes(std::span(header)));
-    file.Write(std::as_bytes(std::span(table)));
+    sink.Write(std::as_bytes(std::span(header)));
+    sink.Write(std::as_bytes(std::span(table)));
     const int rowsPerChunk = static_cast<int>(std::max<size_t>(1, kConvertChunkBytes / rowBytes));
     PixelBuffer chunk(rowBytes * static_cast<size_t>(std::min(rowsPerChunk, bitmap.Height())));
     for (int row = 0; row < bitmap.Height(); row += rowsPerChunk) {
       const int count = std::min(rowsPerChunk, bitmap.Height() - row);
-      for (int i = 0; i < count; ++i) bitmap.ConvertRow(row + i, bits, chunk.data() + rowBytes * static_cast<size_t>(i));
-      file.Write(std::as_bytes(std::span(chunk.data(), rowBytes * static_cast<size_t>(count))));
+      for (int i = 0; i < count; ++i)
+        bitmap.ConvertRow(row + i, bits, chunk.data() + rowBytes * static_cast<size_t>(i));
+      sink.Write(std::as_bytes(std::span(chunk.data(), rowBytes * static_cast<size_t>(count))));
     }
   }
-  file.Close();
+}
+
+void WriteBmpFile(const TBitmap& bitmap, const std::string& path) {
+  EncodeToFile(path, [&bitmap](ByteSink& sink) { WriteBmp(bitmap, sink); });
 }
 
 }  // namespace pruvo

@@ -5,13 +5,17 @@
 #include <string>
 
 #include "platform/core/bitmap.h"
+#include "platform/core/byte_sink.h"
 
 namespace pruvo {
 
-// Creates the file (replacing one of that name) before anything else, then writes the 14-byte
-// file header, the 40-byte information header, the colour table (8 bits or fewer) and the rows,
-// bottom row first. A bitmap without pixels gives a file of 0 bytes. Raises EFCreateError and
-// EWriteError.
+// The 14-byte file header, the 40-byte information header, the colour table (8 bits or fewer)
+// and the rows, bottom row first. A bitmap without pixels gives no bytes. Raises EOutOfResources
+// for a picture too large for the format's 32-bit sizes, and what the sink raises.
+void WriteBmp(const TBitmap& bitmap, ByteSink& sink);
+
+// Creates the file (replacing one of that name) before anything else, then writes the bitmap
+// into it. Raises EFCreateError and EWriteError.
 void WriteBmpFile(const TBitmap& bitmap, const std::string& path);
 
 }  // namespace pruvo

@@ -12,7 +12,6 @@
 // clang-format on
 
 #include "platform/core/exceptions.h"
-#include "platform/core/files.h"
 
 static_assert(JPEG_LIB_VERSION == 62, "the writer is built for libjpeg's interface version 62");
 #ifndef JCS_EXTENSIONS
@@ -164,10 +163,7 @@ int Encode(const EncodeJob& job, std::vector<uint8_t>& out) {
 
 }  // namespace
 
-TJPEGImage::TJPEGImage(int displayBitsPerPixel)
-    : pixelFormat_(displayBitsPerPixel <= 8 ? TJPEGPixelFormat::jf8Bit
-                                            : TJPEGPixelFormat::jf24Bit) {}
-
+TJPEGImage::TJPEGImage() = default;
 TJPEGImage::~TJPEGImage() = default;
 
 void TJPEGImage::Assign(const TBitmap& bitmap) {
@@ -219,15 +215,17 @@ void TJPEGImage::Compress() {
   encoded_ = true;
 }
 
-void WriteJpegFile(TJPEGImage& jpeg, const std::string& path) {
-  OutputFile file = OutputFile::CreateAlways(path);
-  jpeg.Compress();
-  file.Write(std::as_bytes(std::span(jpeg.Data())));
-  file.Close();
+void TJPEGImage::WriteToStream(ByteSink& sink) {
+  Compress();
+  sink.Write(std::as_bytes(std::span(data_)));
 }
 
-std::unique_ptr<TJPEGImage> BitmapToJpeg(const TBitmap& bitmap, uint8_t quality, int displayBitsPerPixel) {
-  auto jpeg = std::make_unique<TJPEGImage>(displayBitsPerPixel);
+void WriteJpegFile(TJPEGImage& jpeg, const std::string& path) {
+  EncodeToFile(path, [&jpeg](ByteSink& sink) { jpeg.WriteToStream(sink); });
+}
+
+std::unique_ptr<TJPEGImage> BitmapToJpeg(const TBitmap& bitmap, uint8_t quality) {
+  auto jpeg = std::make_unique<TJPEGImage>();
   jpeg->SetCompressionQuality(quality);
   jpeg->SetPixelFormat(TJPEGPixelFormat::jf8Bit);
   jpeg->Assign(bitmap);

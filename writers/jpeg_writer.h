@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/core/bitmap.h"
+#include "platform/core/byte_sink.h"
 #include "platform/core/pixel_buffer.h"
 
 namespace pruvo {
@@ -21,9 +22,9 @@ enum class TJPEGScale { jsFullSize, jsHalf, jsQuarter, jsEighth };
 // encoder; the others govern decoding and are kept for it.
 class TJPEGImage {
  public:
-  // A display of 8 or fewer bits per pixel (bits times planes) gives new objects the 8-bit pixel
-  // format.
-  explicit TJPEGImage(int displayBitsPerPixel = 32);
+  // The 24-bit pixel format to start with: the writer knows no display, and the shot's object
+  // gets its pixel format from BitmapToJpeg.
+  TJPEGImage();
   ~TJPEGImage();
   TJPEGImage(const TJPEGImage&) = delete;
   TJPEGImage& operator=(const TJPEGImage&) = delete;
@@ -58,6 +59,8 @@ class TJPEGImage {
   // changed after that do not reach the stream. A picture without pixels gives no data. Raises
   // EJPEG with libjpeg's message code, or EOutOfMemory.
   void Compress();
+  // Compresses as above, then hands the whole stream to the sink in one piece.
+  void WriteToStream(ByteSink& sink);
   // The encoded stream, from the start-of-image marker to the end-of-image marker.
   const std::vector<uint8_t>& Data() const { return data_; }
   // The size the held stream was encoded at.
@@ -68,7 +71,7 @@ class TJPEGImage {
   uint8_t quality_ = 90;
   bool grayscale_ = false;
   bool progressiveEncoding_ = false;
-  TJPEGPixelFormat pixelFormat_;
+  TJPEGPixelFormat pixelFormat_ = TJPEGPixelFormat::jf24Bit;
   TJPEGPerformance performance_ = TJPEGPerformance::jpBestQuality;
   bool progressiveDisplay_ = false;
   TJPEGScale scale_ = TJPEGScale::jsFullSize;
@@ -90,7 +93,8 @@ class TJPEGImage {
 void WriteJpegFile(TJPEGImage& jpeg, const std::string& path);
 
 // The shot's JPEG object: quality as given (the field's value modulo 256), the 8-bit pixel format
-// for decoding, and its own copy of the bitmap's pixels. The caller releases the bitmap.
-std::unique_ptr<TJPEGImage> BitmapToJpeg(const TBitmap& bitmap, uint8_t quality, int displayBitsPerPixel = 32);
+// for decoding on a display of any depth (it does not change the file), and its own copy of the
+// bitmap's pixels. The caller releases the bitmap.
+std::unique_ptr<TJPEGImage> BitmapToJpeg(const TBitmap& bitmap, uint8_t quality);
 
 }  // namespace pruvo

@@ -13,7 +13,6 @@
 #include <immintrin.h>
 #endif
 
-#include "platform/core/files.h"
 #include "writers/png_writer.h"
 
 namespace pruvo {
@@ -57,7 +56,8 @@ void ConvertBgrRow(const uint8_t* src, uint8_t* out, size_t width, const uint8_t
 #if defined(__x86_64__) || defined(__i386__)
 // Five pixels a step: one byte shuffle turns blue, green, red into red, green, blue. Loads and
 // stores stay within the row. Gives the pixel where the rest begins.
-__attribute__((target("ssse3"))) size_t SwapBgrRowSsse3(const uint8_t* src, uint8_t* out, size_t width) {
+__attribute__((target("ssse3"))) size_t SwapBgrRowSsse3(const uint8_t* src, uint8_t* out,
+                                                        size_t width) {
   const __m128i swap = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, -1);
   size_t x = 0;
   for (; 3 * x + 16 <= 3 * width; x += 5) {
@@ -143,45 +143,6 @@ uint32_t ChunkCrc(const ChunkType& type, std::span<const uint8_t> data) {
   return static_cast<uint32_t>(crc);
 }
 
-// ---- Outputs ----
-
-void Output::Write(std::span<const std::byte> bytes) {
-  const struct iovec piece = {const_cast<std::byte*>(bytes.data()), bytes.size()};
-  WritePieces({&piece, 1});
-}
-
-void FileOutput::WritePieces(std::span<const struct iovec> pieces) {
-  size_t total = 0;
-  for (const struct iovec& piece : pieces) total += piece.iov_len;
-  if (total <= kGatherBytes - used_) {
-    for (const struct iovec& piece : pieces) {
-      if (piece.iov_len == 0) continue;
-      std::memcpy(gathered_.data() + used_, piece.iov_base, piece.iov_len);
-      used_ += piece.iov_len;
-    }
-    return;
-  }
-  constexpr size_t kMaxPieces = 8;
-  if (pieces.size() + 1 > kMaxPieces) {
-    Flush();
-    file_.WriteVector(pieces);
-    return;
-  }
-  struct iovec all[kMaxPieces];
-  size_t n = 0;
-  if (used_ > 0) all[n++] = {gathered_.data(), used_};
-  for (const struct iovec& piece : pieces) all[n++] = piece;
-  used_ = 0;
-  file_.WriteVector({all, n});
-}
-
-void FileOutput::Flush() {
-  if (used_ == 0) return;
-  const size_t size = used_;
-  used_ = 0;
-  file_.Write(std::as_bytes(std::span(gathered_.data(), size)));
-}
-
 // ---- Row filters ----
 
 RowFilterState::RowFilterState(size_t rowLength, size_t pixelStride, uint8_t rowFilters)
@@ -254,8 +215,8 @@ uint8_t RowFilterState::ChooseFilter() {
 
 // ---- Deflate stream cut into IDAT chunks ----
 
-IdatDeflater::IdatDeflater(Output& output, int level, size_t idatLimit)
-    : output_(output), limit_(idatLimit) {
+IdatDeflater::IdatDeflater(ByteSink& sink, int level, size_t idatLimit)
+    : sink_(sink), limit_(idatLimit) {
   if (limit_ == 0 || limit_ > UINT_MAX) throw std::invalid_argument("IDAT limit out of range");
   buffer_ = AllocateBytes(limit_);
   GiveWholeBuffer();
@@ -278,7 +239,7 @@ void IdatDeflater::GiveWholeBuffer() {
 
 void IdatDeflater::EmitIdat(std::span<const uint8_t> bytes) {
   static constexpr ChunkType kIdat = {'I', 'D', 'A', 'T'};
-  TChunk::WriteFramed(output_, kIdat, bytes);
+  TChunk::WriteFramed(sink_, kIdat, bytes);
 }
 
 void IdatDeflater::DeflateBytes(std::span<const uint8_t> bytes) {
@@ -333,20 +294,21 @@ png::ChunkType TChunk::TypeName(std::string_view className) {
   return type;
 }
 
-bool TChunk::WriteTo(png::Output& output) const {
-  WriteFramed(output);
+bool TChunk::WriteTo(ByteSink& sink) const {
+  WriteFramed(sink);
   return true;
 }
 
-void TChunk::WriteFramed(png::Output& output) const {
-  WriteFramed(output, type_, {data_.get(), dataLength_});
+void TChunk::WriteFramed(ByteSink& sink) const {
+  WriteFramed(sink, type_, {data_.get(), dataLength_});
 }
 
-void TChunk::WriteFramed(png::Output& output, const png::ChunkType& type, std::span<const uint8_t> data) {
+void TChunk::WriteFramed(ByteSink& sink, const png::ChunkType& type,
+                         std::span<const uint8_t> data) {
   if (data.size() > 0x7FFFFFFFu) throw EPNGError("PNG chunk too large");
   uint8_t head[8];
   Put32BigEndian(head, static_cast<uint32_t>(data.size()));  // data length
-  std::memcpy(head + 4, type.data(), 4);               // chunk type
+  std::memcpy(head + 4, type.data(), 4);                     // chunk type
   uint8_t tail[4];
   Put32BigEndian(tail, png::ChunkCrc(type, data));  // CRC of type and data
   const struct iovec pieces[3] = {
@@ -354,7 +316,7 @@ void TChunk::WriteFramed(png::Output& output, const png::ChunkType& type, std::s
       {const_cast<uint8_t*>(data.data()), data.size()},
       {tail, sizeof tail},
   };
-  output.WritePieces(pieces);
+  sink.WritePieces(pieces);
 }
 
 void TChunkIHDR::FillHeader(int width, int height, int bitsPerPixel) {
@@ -393,7 +355,7 @@ void TChunkIHDR::AllocImageBuffer() {
   bits_ = PixelBuffer(CheckedMul(rowBytes_, static_cast<size_t>(header_.height)));
 }
 
-bool TChunkIHDR::WriteTo(png::Output& output) const {
+bool TChunkIHDR::WriteTo(ByteSink& sink) const {
   uint8_t data[13];
   Put32BigEndian(data, static_cast<uint32_t>(header_.width));       // width
   Put32BigEndian(data + 4, static_cast<uint32_t>(header_.height));  // height
@@ -402,11 +364,11 @@ bool TChunkIHDR::WriteTo(png::Output& output) const {
   data[10] = header_.compressionMethod;
   data[11] = header_.filterMethod;
   data[12] = Owner().Interlacing();
-  WriteFramed(output, Type(), data);
+  WriteFramed(sink, Type(), data);
   return true;
 }
 
-bool TChunkPLTE::WriteTo(png::Output& output) const {
+bool TChunkPLTE::WriteTo(ByteSink& sink) const {
   const TChunkIHDR* header = Owner().Header();
   if (header == nullptr) return false;
   size_t count = entryCount_ > 0 ? static_cast<size_t>(entryCount_) : header->Info().colorsUsed;
@@ -420,11 +382,11 @@ bool TChunkPLTE::WriteTo(png::Output& output) const {
     data[3 * i + 1] = table[c.green];
     data[3 * i + 2] = table[c.blue];
   }
-  WriteFramed(output, Type(), {data, 3 * count});
+  WriteFramed(sink, Type(), {data, 3 * count});
   return true;
 }
 
-bool TChunkIDAT::WriteTo(png::Output& output) const {
+bool TChunkIDAT::WriteTo(ByteSink& sink) const {
   const TPNGObject& png = Owner();
   const TChunkIHDR* ihdr = png.Header();
   if (ihdr == nullptr) return false;
@@ -440,7 +402,7 @@ bool TChunkIDAT::WriteTo(png::Output& output) const {
   const size_t stride = truecolour ? 3 : 1;
 
   png::RowFilterState filters(rowLength, stride, png.RowFilters());
-  png::IdatDeflater deflater(output, png.DeflateLevel(), static_cast<size_t>(png.IdatLimit()));
+  png::IdatDeflater deflater(sink, png.DeflateLevel(), static_cast<size_t>(png.IdatLimit()));
   const uint8_t* table = png.SampleTable().data();
   const bool mapped = !IsIdentity(png.SampleTable());
   const size_t rowBytes = ihdr->DibRowBytes();
@@ -448,7 +410,8 @@ bool TChunkIDAT::WriteTo(png::Output& output) const {
 
   // Top row first: the buffer's last row. Each row is converted, filtered and deflated.
   for (size_t y = 0; y < height; ++y) {
-    ConvertRow(bits + rowBytes * (height - 1 - y), filters.RowBuffer(), width, rowLength, truecolour, table, mapped);
+    ConvertRow(bits + rowBytes * (height - 1 - y), filters.RowBuffer(), width, rowLength,
+               truecolour, table, mapped);
     const uint8_t type = filters.ChooseFilter();
     deflater.DeflateBytes({filters.FramedRow(type), rowLength + 1});
   }

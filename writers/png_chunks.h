@@ -3,7 +3,6 @@
 // and the deflate stream cut into chunks).
 #pragma once
 
-#include <sys/uio.h>
 #include <zlib.h>
 
 #include <array>
@@ -15,12 +14,12 @@
 #include <vector>
 
 #include "platform/core/bitmap.h"
+#include "platform/core/byte_sink.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/pixel_buffer.h"
 
 namespace pruvo {
 
-class OutputFile;
 class TPNGObject;
 
 // A PNG write that cannot go on: the compressor refused to start or answered with an error, or
@@ -49,31 +48,6 @@ using ChunkType = std::array<uint8_t, 4>;
 
 // The CRC of a chunk, over its type and then its data, by the compression library's CRC-32.
 uint32_t ChunkCrc(const ChunkType& type, std::span<const uint8_t> data);
-
-// Where the bytes of a PNG file go.
-class Output {
- public:
-  virtual ~Output() = default;
-  // Writes the pieces in order, all of them, or raises.
-  virtual void WritePieces(std::span<const struct iovec> pieces) = 0;
-  void Write(std::span<const std::byte> bytes);
-};
-
-// Writes to an open file. The framing of a chunk comes in small pieces, so small writes are
-// gathered here, and a large piece leaves together with whatever was gathered in one system
-// call. Flush() must be called before the file is closed.
-class FileOutput : public Output {
- public:
-  explicit FileOutput(OutputFile& file) : file_(file) {}
-  void WritePieces(std::span<const struct iovec> pieces) override;
-  void Flush();
-
- private:
-  static constexpr size_t kGatherBytes = 4096;
-  OutputFile& file_;
-  size_t used_ = 0;
-  std::array<uint8_t, kGatherBytes> gathered_;
-};
 
 // The filter state of one image-data write: RowBuffer is the current row in PNG layout, and
 // FilteredRows holds one row per filter type tried, entry 0 being the unfiltered row, which is
@@ -117,7 +91,7 @@ class RowFilterState {
 // its end, so it is the same stream whatever the limit.
 class IdatDeflater {
  public:
-  IdatDeflater(Output& output, int level, size_t idatLimit);
+  IdatDeflater(ByteSink& sink, int level, size_t idatLimit);
   ~IdatDeflater();
   IdatDeflater(const IdatDeflater&) = delete;
   IdatDeflater& operator=(const IdatDeflater&) = delete;
@@ -129,7 +103,7 @@ class IdatDeflater {
   void EmitIdat(std::span<const uint8_t> bytes);
   void GiveWholeBuffer();
 
-  Output& output_;
+  ByteSink& sink_;
   size_t limit_;
   std::unique_ptr<uint8_t[]> buffer_;
   z_stream stream_{};
@@ -155,12 +129,13 @@ class TChunk {
 
   // Called by the image object, in list order, to write the chunk. The base writes its own
   // data framed. Gives true when the chunk was written.
-  virtual bool WriteTo(png::Output& output) const;
+  virtual bool WriteTo(ByteSink& sink) const;
 
   // Length (4 bytes, big-endian), type, data, CRC of type and data (4 bytes, big-endian), in
   // one gathered write.
-  void WriteFramed(png::Output& output) const;
-  static void WriteFramed(png::Output& output, const png::ChunkType& type, std::span<const uint8_t> data);
+  void WriteFramed(ByteSink& sink) const;
+  static void WriteFramed(ByteSink& sink, const png::ChunkType& type,
+                          std::span<const uint8_t> data);
 
   TPNGObject& Owner() const { return owner_; }
   const png::ChunkType& Type() const { return type_; }
@@ -208,7 +183,7 @@ class TChunkIHDR : public TChunk {
   explicit TChunkIHDR(TPNGObject& owner) : TChunk(owner, "TChunkIHDR") {}
 
   // The record's data with width and height big-endian and the owner's Interlacing last.
-  bool WriteTo(png::Output& output) const override;
+  bool WriteTo(ByteSink& sink) const override;
 
   const PngHeader& Header() const { return header_; }
   // Width, the height's absolute value, and the colour type and bit depth that a bitmap of
@@ -241,7 +216,7 @@ class TChunkIHDR : public TChunk {
 class TChunkPLTE : public TChunk {
  public:
   explicit TChunkPLTE(TPNGObject& owner) : TChunk(owner, "TChunkPLTE") {}
-  bool WriteTo(png::Output& output) const override;
+  bool WriteTo(ByteSink& sink) const override;
 
   // 0 stands for the count of used colours of the image buffer.
   int32_t EntryCount() const { return entryCount_; }
@@ -256,7 +231,7 @@ class TChunkPLTE : public TChunk {
 class TChunkIDAT : public TChunk {
  public:
   explicit TChunkIDAT(TPNGObject& owner) : TChunk(owner, "TChunkIDAT") {}
-  bool WriteTo(png::Output& output) const override;
+  bool WriteTo(ByteSink& sink) const override;
 };
 
 class TChunkIEND : public TChunk {

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "platform/core/exceptions.h"
-#include "platform/core/files.h"
 
 namespace pruvo {
 
@@ -60,12 +59,12 @@ void TPNGObject::AssignFrom(const TBitmap& source) {
   chunks_.Add(std::make_unique<TChunkIEND>(*this));
 }
 
-void TPNGObject::WriteToStream(png::Output& output) const {
+void TPNGObject::WriteToStream(ByteSink& sink) const {
   if (!Valid()) return;
   // Checked before the first byte, so that a refused write leaves nothing half done.
   if (interlacing_ != 0) throw EPNGError("PNG interlaced writing is not supported");
-  output.Write(std::as_bytes(std::span(kSignature)));
-  for (size_t i = 0; i < chunks_.Count(); ++i) chunks_.Item(i)->WriteTo(output);
+  sink.Write(std::as_bytes(std::span(kSignature)));
+  for (size_t i = 0; i < chunks_.Count(); ++i) chunks_.Item(i)->WriteTo(sink);
 }
 
 std::unique_ptr<TPNGObject> BitmapToPng(const TBitmap& bitmap) {
@@ -75,11 +74,7 @@ std::unique_ptr<TPNGObject> BitmapToPng(const TBitmap& bitmap) {
 }
 
 void WritePngFile(const TPNGObject& png, const std::string& path) {
-  OutputFile file = OutputFile::CreateAlways(path);
-  png::FileOutput output(file);
-  png.WriteToStream(output);
-  output.Flush();
-  file.Close();
+  EncodeToFile(path, [&png](ByteSink& sink) { png.WriteToStream(sink); });
 }
 
 }  // namespace pruvo

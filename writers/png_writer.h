@@ -71,7 +71,7 @@ class TPNGObject {
   void ClearImage();
 
   // The signature, then every chunk in list order. An empty image writes nothing.
-  void WriteToStream(png::Output& output) const;
+  void WriteToStream(ByteSink& sink) const;
 
  private:
   std::array<uint8_t, 256> sampleTable_;

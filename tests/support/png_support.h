@@ -1,19 +1,17 @@
-// Helpers of the PNG writer tests: an output that collects the bytes in memory, the chunk CRC
-// computed the slow way, splitting a file into its chunks, inflating the image data, and
-// decoding the whole file with an independent decoder.
+// Helpers of the PNG writer tests: the chunk CRC computed the slow way, splitting a file into its
+// chunks, inflating the image data, and decoding the whole file with an independent decoder.
 #pragma once
 
 #include <png.h>
-#include <sys/uio.h>
 #include <zlib.h>
 
 #include <array>
-#include <span>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -22,20 +20,6 @@
 #include "writers/png_chunks.h"
 
 namespace pruvo::png {
-
-class MemoryOutput : public Output {
- public:
-  void WritePieces(std::span<const struct iovec> pieces) override {
-    for (const struct iovec& piece : pieces) {
-      const auto* p = static_cast<const uint8_t*>(piece.iov_base);
-      bytes_.insert(bytes_.end(), p, p + piece.iov_len);
-    }
-  }
-  const std::vector<uint8_t>& Bytes() const { return bytes_; }
-
- private:
-  std::vector<uint8_t> bytes_;
-};
 
 // A 256-entry table, the register advanced one byte at a time, over the type and then the data.
 inline uint32_t TableChunkCrc(const ChunkType& type, std::span<const uint8_t> data) {
@@ -55,7 +39,6 @@ inline uint32_t TableChunkCrc(const ChunkType& type, std::span<const uint8_t> da
 }
 
 }  // namespace pruvo::png
-
 
 namespace pruvo::test {
 

@@ -395,11 +395,14 @@ TEST(JpegImage, Settings) {
   EXPECT_EQ(fresh.Scale(), TJPEGScale::jsFullSize);
   EXPECT_TRUE(fresh.Smoothing());
 
-  EXPECT_EQ(TJPEGImage(8).PixelFormat(), TJPEGPixelFormat::jf8Bit);
-
-  auto shot = BitmapToJpeg(Plain(2, 2, {}), 44);
-  EXPECT_EQ(shot->CompressionQuality(), 44);
-  EXPECT_EQ(shot->PixelFormat(), TJPEGPixelFormat::jf8Bit);
+  // The shot's object decodes at 8 bits whatever the display's depth.
+  for (const PixelFormat format : {PixelFormat::Rgb32(), PixelFormat::Indexed(8)}) {
+    TBitmap b(format, format.IsIndexed() ? std::vector<RgbQuad>(256) : std::vector<RgbQuad>{});
+    b.SetSize(2, 2);
+    auto shot = BitmapToJpeg(b, 44);
+    EXPECT_EQ(shot->CompressionQuality(), 44);
+    EXPECT_EQ(shot->PixelFormat(), TJPEGPixelFormat::jf8Bit);
+  }
 }
 
 // The 24-bit copy handed to the encoder, from each display format: blue, green, red.

@@ -20,8 +20,7 @@ TEST(PngCrc, FastCrcMatchesTheTableDrivenCrc) {
     Bytes data(length);
     for (auto& b : data) b = static_cast<uint8_t>(rng());
     const png::ChunkType type = {'I', 'D', 'A', 'T'};
-    EXPECT_EQ(png::ChunkCrc(type, data), png::TableChunkCrc(type, data))
-        << length;
+    EXPECT_EQ(png::ChunkCrc(type, data), png::TableChunkCrc(type, data)) << length;
   }
   // IEND's CRC is fixed by the format.
   EXPECT_EQ(png::TableChunkCrc({'I', 'E', 'N', 'D'}, {}), 0xAE426082u);
@@ -49,7 +48,7 @@ TEST(PngChunk, TypeComesFromTheClassName) {
 
 TEST(PngChunk, IendIsAlwaysTheSameTwelveBytes) {
   TPNGObject owner;
-  png::MemoryOutput out;
+  MemorySink out;
   EXPECT_TRUE(TChunkIEND(owner).WriteTo(out));
   EXPECT_EQ(out.Bytes(), (Bytes{0, 0, 0, 0, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82}));
 }
@@ -164,7 +163,7 @@ Bytes SomeImageData() {
 }
 
 std::vector<test::Chunk> Deflated(const Bytes& raw, size_t limit, size_t piece, int level = 7) {
-  png::MemoryOutput out;
+  MemorySink out;
   {
     png::IdatDeflater deflater(out, level, limit);
     for (size_t i = 0; i < raw.size(); i += piece) {
@@ -211,7 +210,7 @@ TEST(PngIdat, EmptyInputStillGivesOneCompleteStream) {
 }
 
 TEST(PngIdat, ARefusedLevelIsReported) {
-  png::MemoryOutput out;
+  MemorySink out;
   EXPECT_THROW(png::IdatDeflater(out, 10, 65535), EPNGError);
 }
 

@@ -215,7 +215,7 @@ TEST(PngPicture, ReadsTheFilesOfOurWriter) {
     TBitmap original(PixelFormat::Rgb32());
     original.SetSize(width, height);
     test::PaintF(original);
-    png::MemoryOutput out;
+    MemorySink out;
     BitmapToPng(original)->WriteToStream(out);
     const TBitmap read = DecodeWhole(out.Bytes());
     for (int y = 0; y < height; ++y) {

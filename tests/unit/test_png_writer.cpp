@@ -18,7 +18,7 @@ namespace {
 using test::Bytes;
 
 Bytes Encode(const TPNGObject& png) {
-  png::MemoryOutput out;
+  MemorySink out;
   png.WriteToStream(out);
   return out.Bytes();
 }
@@ -312,7 +312,7 @@ TEST(PngWriter, Settings) {
 TEST(PngWriter, InterlacingIsRefusedBeforeAnyByte) {
   auto png = BitmapToPng(MakeBitmap(kFormats[0], 4, 4));
   png->SetInterlacing(1);
-  png::MemoryOutput out;
+  MemorySink out;
   EXPECT_THROW(png->WriteToStream(out), EPNGError);
   EXPECT_TRUE(out.Bytes().empty());
 }

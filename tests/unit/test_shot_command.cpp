@@ -1,6 +1,4 @@
 // The shot command and the capture against a display of the test's own.
-#include "shot/shot_command.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -10,8 +8,12 @@
 
 #include "platform/core/exceptions.h"
 #include "shot/capture.h"
+#include "shot/shot_command.h"
 #include "tests/support/fake_display.h"
 #include "tests/support/fixed_controls.h"
+#include "writers/bmp_writer.h"
+#include "writers/jpeg_writer.h"
+#include "writers/png_writer.h"
 
 namespace pruvo {
 namespace {
@@ -19,6 +21,11 @@ namespace {
 namespace fs = std::filesystem;
 
 using test::FakeDisplay;
+
+std::vector<uint8_t> ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
 
 // Records the button's states and refreshes the name middle as the window would.
 class FakeControls : public FixedShotControls {
@@ -122,7 +129,8 @@ TEST(CaptureScreen, MarksFollowThePictureWhenTheTaskBarComesOffTheTopOrLeft) {
     Rect bar;
     Point shift;
   };
-  const Case cases[] = {{{0, 0, 1920, 40}, {0, -40}}, {{0, 0, 60, 1080}, {-60, 0}}, {{0, 1040, 1920, 1080}, {0, 0}}};
+  const Case cases[] = {
+      {{0, 0, 1920, 40}, {0, -40}}, {{0, 0, 60, 1080}, {-60, 0}}, {{0, 1040, 1920, 1080}, {0, 0}}};
   for (const Case& c : cases) {
     FakeDisplay display;
     FakeControls controls;
@@ -144,8 +152,9 @@ TEST(CaptureScreen, MarksFollowThePictureWhenTheTaskBarComesOffTheTopOrLeft) {
 class ShotCommandTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = fs::temp_directory_path() / ("shot-test-" + std::to_string(getpid()) + "-" +
-                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    folder_ = fs::temp_directory_path() /
+              ("shot-test-" + std::to_string(getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(folder_ / "ScreenShots");
   }
   void TearDown() override { fs::remove_all(folder_); }
@@ -164,7 +173,8 @@ TEST_F(ShotCommandTest, WritesTheNamedFileAndCounts) {
   command.btn_screenshotClick();
   EXPECT_EQ(command.ShotCount(), 1);
   EXPECT_TRUE(fs::exists(folder_ / "ScreenShots" / "pre 12.00.00 05-15-09 0 post.bmp"));
-  EXPECT_EQ(fs::file_size(folder_ / "ScreenShots" / "pre 12.00.00 05-15-09 0 post.bmp"), 54u + 1920 * 1080 * 4);
+  EXPECT_EQ(fs::file_size(folder_ / "ScreenShots" / "pre 12.00.00 05-15-09 0 post.bmp"),
+            54u + 1920 * 1080 * 4);
   EXPECT_EQ(controls_.buttonHistory, (std::vector<bool>{false, true}));
 
   // A second shot with no refresh between: it refreshes first and gets a name of its own.
@@ -179,6 +189,37 @@ TEST_F(ShotCommandTest, WritesTheNamedFileAndCounts) {
   EXPECT_EQ(controls_.refreshes, 1);
   EXPECT_TRUE(fs::exists(folder_ / "ScreenShots" / "pre 12.00.02 05-15-09 2 post.bmp"));
   EXPECT_EQ(command.ShotCount(), 3);
+}
+
+// Each file type gives its extension and the bytes its writer makes of the captured picture;
+// the JPEG quality is the field's value modulo 256.
+TEST_F(ShotCommandTest, EachFileTypeHasItsWriterAndExtension) {
+  ShotCommand command(controls_, display_, (folder_ / "ScreenShots/").string());
+  controls_.count = [&] { return command.ShotCount(); };
+  controls_.source = Source::WindowWithFrame;
+  controls_.jpegQuality = "300";
+  TBitmap picture = display_.NewBitmap();
+  CaptureScreen(picture, controls_, display_);
+  const fs::path expected = folder_ / "expected";
+  const struct {
+    ImageFileType type;
+    const char* extension;
+    std::function<void()> write;
+  } cases[] = {
+      {ImageFileType::Bmp, ".bmp", [&] { WriteBmpFile(picture, expected.string()); }},
+      {ImageFileType::Jpg, ".jpg",
+       [&] { WriteJpegFile(*BitmapToJpeg(picture, 44), expected.string()); }},
+      {ImageFileType::Png, ".png", [&] { WritePngFile(*BitmapToPng(picture), expected.string()); }},
+  };
+  for (const auto& c : cases) {
+    controls_.fileType = c.type;
+    command.NoteLiveStatusRefreshed();
+    command.btn_screenshotClick();
+    c.write();
+    const fs::path shot =
+        folder_ / "ScreenShots" / (" 12.00.00 05-15-09 0 " + std::string(c.extension));
+    EXPECT_EQ(ReadFile(shot), ReadFile(expected)) << c.extension;
+  }
 }
 
 TEST_F(ShotCommandTest, FailureReenablesTheButtonAndKeepsTheCount) {
@@ -214,14 +255,14 @@ TEST_F(ShotCommandTest, TheDotLandsOnTheCursorWithTheTaskBarOffTheTop) {
   ShotCommand command(controls_, display_, (folder_ / "ScreenShots/").string());
   controls_.count = [&] { return command.ShotCount(); };
   display_.taskBar = Rect{0, 0, 1920, 40};
-  display_.cursor = CursorImage{.x = 500, .y = 300, .xhot = 0, .yhot = 0, .width = 1, .height = 1, .argb = {0xFF000000}};
+  display_.cursor = CursorImage{
+      .x = 500, .y = 300, .xhot = 0, .yhot = 0, .width = 1, .height = 1, .argb = {0xFF000000}};
   controls_.removeTaskBar = true;
   controls_.includeCursor = true;
   controls_.marker = MarkerKind::Dot;
   controls_.dotColour = {1, 2, 3};
   command.btn_screenshotClick();
-  std::ifstream in(folder_ / "ScreenShots" / " 12.00.00 05-15-09 0 .bmp", std::ios::binary);
-  std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), {}};
+  const std::vector<uint8_t> file = ReadFile(folder_ / "ScreenShots" / " 12.00.00 05-15-09 0 .bmp");
   ASSERT_EQ(file.size(), 54u + 1920 * 1040 * 4);
   // Picture row 260 is screen row 300; BMP rows run bottom-up.
   auto pixel = [&](int x, int y) {

@@ -1,0 +1,29 @@
+// The file types of a shot: each one's extension and the writer that turns the shot bitmap into
+// its file.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/core/bitmap.h"
+#include "shot/shot_controls.h"
+
+namespace pruvo {
+
+// Writes the shot's file and may release the bitmap as soon as it has what it needs. `file`
+// names the file and is called just before the file is created, so that a failure of an earlier
+// step (the JPEG quality field) is the one reported.
+using ShotWriter = void (*)(std::unique_ptr<TBitmap>& ShotBitmap, const ShotControls& controls,
+                            const std::function<std::string()>& file);
+
+struct ShotFileType {
+  ImageFileType type;
+  const char* extension;  // lower case, whatever the caption shows
+  ShotWriter write;
+};
+
+// The entry of a file type.
+const ShotFileType& ShotFileTypeOf(ImageFileType type);
+
+}  // namespace pruvo
