@@ -10,7 +10,7 @@
 #include "app/command_line.h"
 #include "app/program_paths.h"
 #include "app/shot_client.h"
-#include "app/window_main.h"
+#include "app/window_module.h"
 #include "platform/core/files.h"
 
 namespace {
@@ -31,7 +31,7 @@ void* LoadWindowModule(const std::string& executable, std::string& failures) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  if (const auto status = pruvo::RunShotCommand(argc, argv, stderr)) return *status;
+  if (const auto status = pruvo::RunShotRequest(argc, argv, stderr)) return *status;
   if (const auto status = pruvo::AnswerCommandLine(argc, argv, stdout, stderr)) return *status;
   const std::string executable = pruvo::ExecutablePath();
   std::string failures;

@@ -31,7 +31,7 @@ struct MessageUnref {
 
 }  // namespace
 
-std::optional<int> RunShotCommand(int argc, const char* const argv[], std::FILE* err) {
+std::optional<int> RunShotRequest(int argc, const char* const argv[], std::FILE* err) {
   if (argc != 2 || std::strcmp(argv[1], "--shot") != 0) return std::nullopt;
   const std::string program = CalledName(argv[0]);
 

@@ -18,6 +18,6 @@ inline constexpr int kShotTimeoutMs = 120000;
 
 // Gives the exit status (0 when the shot was written, 1 with a message on `err` otherwise), or
 // nothing when the command line does not ask for a shot.
-std::optional<int> RunShotCommand(int argc, const char* const argv[], std::FILE* err);
+std::optional<int> RunShotRequest(int argc, const char* const argv[], std::FILE* err);
 
 }  // namespace pruvo

@@ -7,7 +7,7 @@
 #include <QDBusMessage>
 #include <string>
 
-#include "app/main_window.h"
+#include "app/form1.h"
 #include "app/shot_client.h"
 
 namespace pruvo {

@@ -118,7 +118,7 @@ void BM_WholeBmpShot(benchmark::State& state) {
   ShotCommand command(controls, TheDisplay(), kFolder);
   for (auto _ : state) {
     command.NoteLiveStatusRefreshed();
-    command.btn_screenshotClick();
+    command.Run();
   }
 }
 BENCHMARK(BM_WholeBmpShot)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -129,7 +129,7 @@ void BM_WholeJpegShot(benchmark::State& state) {
   ShotCommand command(controls, TheDisplay(), kFolder);
   for (auto _ : state) {
     command.NoteLiveStatusRefreshed();
-    command.btn_screenshotClick();
+    command.Run();
   }
 }
 BENCHMARK(BM_WholeJpegShot)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -149,7 +149,7 @@ void BM_WholeBmpShotWithMarks(benchmark::State& state) {
   ShotCommand command(controls, TheDisplay(), kFolder);
   for (auto _ : state) {
     command.NoteLiveStatusRefreshed();
-    command.btn_screenshotClick();
+    command.Run();
   }
 }
 BENCHMARK(BM_WholeBmpShotWithMarks)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -49,7 +49,7 @@ void BM_WholePngShot(benchmark::State& state) {
   ShotCommand command(controls, TheDisplay(), kFolder);
   for (auto _ : state) {
     command.NoteLiveStatusRefreshed();
-    command.btn_screenshotClick();
+    command.Run();
   }
   state.counters["file_bytes"] = FileBytes(kShotFile);
 }
@@ -70,7 +70,7 @@ void ReportShotMemory() {
   ShotCommand command(controls, *display, kFolder);
   const pruvo::Size size = display->ScreenSize();
   const pruvo::TBitmap probe = display->NewBitmap();
-  command.btn_screenshotClick();
+  command.Run();
 
   const long long heapBefore = gHeapInUse.load();
   gHeapPeak = heapBefore;
@@ -80,7 +80,7 @@ void ReportShotMemory() {
   }
   const long long rssBefore = StatusKiB("VmRSS");
   command.NoteLiveStatusRefreshed();
-  command.btn_screenshotClick();
+  command.Run();
   const long long hwm = StatusKiB("VmHWM");
   const long long segment = StatusKiB("RssShmem");
 

@@ -58,7 +58,7 @@ std::string ShotCommand::FileToCreate(const std::string& path, const char* exten
   return file;
 }
 
-void ShotCommand::btn_screenshotClick() {
+void ShotCommand::Run() {
   controls_.SetShotButtonEnabled(false);
   ButtonReenabler reenable(controls_);
   // Two shots with no refresh between them would share a name, and the second would replace

@@ -18,9 +18,9 @@ class ShotCommand {
   // command at start, so the font is read once for the run.
   ShotCommand(ShotControls& controls, Display& display, std::string shotFolder);
 
-  // The click handler of the shot button. Raises the failure of the step that failed, after
-  // enabling the button again and releasing the shot's objects; the count stays raised.
-  void btn_screenshotClick();
+  // Takes one shot, as the window's button asks. Raises the failure of the step that failed,
+  // after enabling the button again and releasing the shot's objects; the count stays raised.
+  void Run();
 
   // Shots begun since start.
   int32_t ShotCount() const { return shotCount_; }

@@ -232,7 +232,7 @@ TEST(ShotMarks, MarkerReachesTheFileAndABadCustomPositionEndsTheShot) {
   controls.customX = "def";
   ShotCommand command(controls, display, folder.string());
   try {
-    command.btn_screenshotClick();
+    command.Run();
     ADD_FAILURE() << "no failure";
   } catch (const EConvertError& e) {
     EXPECT_EQ(std::string(e.what()), "'abc' is not a valid integer value");
@@ -242,7 +242,7 @@ TEST(ShotMarks, MarkerReachesTheFileAndABadCustomPositionEndsTheShot) {
   EXPECT_TRUE(controls.buttonEnabled);
 
   controls.includeCustomText = false;
-  command.btn_screenshotClick();
+  command.Run();
   const fs::path file = folder / (" " + controls.middle + " .bmp");
   std::ifstream in(file, std::ios::binary);
   const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};

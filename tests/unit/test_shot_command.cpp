@@ -170,7 +170,7 @@ TEST_F(ShotCommandTest, WritesTheNamedFileAndCounts) {
   controls_.prefix = "pre";
   controls_.suffix = "post";
   command.NoteLiveStatusRefreshed();
-  command.btn_screenshotClick();
+  command.Run();
   EXPECT_EQ(command.ShotCount(), 1);
   EXPECT_TRUE(fs::exists(folder_ / "ScreenShots" / "pre 12.00.00 05-15-09 0 post.bmp"));
   EXPECT_EQ(fs::file_size(folder_ / "ScreenShots" / "pre 12.00.00 05-15-09 0 post.bmp"),
@@ -178,14 +178,14 @@ TEST_F(ShotCommandTest, WritesTheNamedFileAndCounts) {
   EXPECT_EQ(controls_.buttonHistory, (std::vector<bool>{false, true}));
 
   // A second shot with no refresh between: it refreshes first and gets a name of its own.
-  command.btn_screenshotClick();
+  command.Run();
   EXPECT_EQ(controls_.refreshes, 1);
   EXPECT_TRUE(fs::exists(folder_ / "ScreenShots" / "pre 12.00.01 05-15-09 1 post.bmp"));
 
   // After a refresh of the window's own, the name is taken as it stands.
   controls_.middle = "12.00.02 05-15-09 2";
   command.NoteLiveStatusRefreshed();
-  command.btn_screenshotClick();
+  command.Run();
   EXPECT_EQ(controls_.refreshes, 1);
   EXPECT_TRUE(fs::exists(folder_ / "ScreenShots" / "pre 12.00.02 05-15-09 2 post.bmp"));
   EXPECT_EQ(command.ShotCount(), 3);
@@ -214,7 +214,7 @@ TEST_F(ShotCommandTest, EachFileTypeHasItsWriterAndExtension) {
   for (const auto& c : cases) {
     controls_.fileType = c.type;
     command.NoteLiveStatusRefreshed();
-    command.btn_screenshotClick();
+    command.Run();
     c.write();
     const fs::path shot =
         folder_ / "ScreenShots" / (" 12.00.00 05-15-09 0 " + std::string(c.extension));
@@ -226,7 +226,7 @@ TEST_F(ShotCommandTest, FailureReenablesTheButtonAndKeepsTheCount) {
   ShotCommand command(controls_, display_, (folder_ / "missing/").string());
   controls_.count = [&] { return command.ShotCount(); };
   try {
-    command.btn_screenshotClick();
+    command.Run();
     FAIL();
   } catch (const EFCreateError& e) {
     EXPECT_EQ(std::string(e.what()), "Cannot create file \"" + (folder_ / "missing").string() +
@@ -241,7 +241,7 @@ TEST_F(ShotCommandTest, AScreenThatCannotBeReadFailsTheShot) {
   controls_.count = [&] { return command.ShotCount(); };
   display_.readFails = true;
   try {
-    command.btn_screenshotClick();
+    command.Run();
     FAIL();
   } catch (const Exception& e) {
     EXPECT_EQ(std::string(e.what()), "Cannot read the screen");
@@ -261,7 +261,7 @@ TEST_F(ShotCommandTest, TheDotLandsOnTheCursorWithTheTaskBarOffTheTop) {
   controls_.includeCursor = true;
   controls_.marker = MarkerKind::Dot;
   controls_.dotColour = {1, 2, 3};
-  command.btn_screenshotClick();
+  command.Run();
   const std::vector<uint8_t> file = ReadFile(folder_ / "ScreenShots" / " 12.00.00 05-15-09 0 .bmp");
   ASSERT_EQ(file.size(), 54u + 1920 * 1040 * 4);
   // Picture row 260 is screen row 300; BMP rows run bottom-up.
@@ -281,7 +281,7 @@ TEST_F(ShotCommandTest, ANameCannotLeaveTheShotFolder) {
   for (const char* prefix : {"../escape", "a/b", "/tmp/x"}) {
     controls_.prefix = prefix;
     command.NoteLiveStatusRefreshed();
-    EXPECT_THROW(command.btn_screenshotClick(), EFCreateError) << prefix;
+    EXPECT_THROW(command.Run(), EFCreateError) << prefix;
     EXPECT_TRUE(controls_.buttonEnabled);
   }
   EXPECT_FALSE(fs::exists(folder_ / "escape 12.00.00 05-15-09 0 .bmp"));
@@ -291,7 +291,7 @@ TEST_F(ShotCommandTest, ANameCannotLeaveTheShotFolder) {
   controls_.fileType = ImageFileType::Jpg;
   command.NoteLiveStatusRefreshed();
   try {
-    command.btn_screenshotClick();
+    command.Run();
     FAIL();
   } catch (const EFCreateError& e) {
     EXPECT_EQ(std::string(e.what()), "Cannot create file \"" + (folder_ / "ScreenShots").string() +
@@ -299,14 +299,14 @@ TEST_F(ShotCommandTest, ANameCannotLeaveTheShotFolder) {
   }
   controls_.jpegQuality = "abc";
   command.NoteLiveStatusRefreshed();
-  EXPECT_THROW(command.btn_screenshotClick(), EConvertError);
+  EXPECT_THROW(command.Run(), EConvertError);
   controls_.fileType = ImageFileType::Bmp;
   controls_.jpegQuality = "50";
   EXPECT_TRUE(fs::is_empty(folder_ / "ScreenShots"));
   // Dots alone stay inside the folder.
   controls_.prefix = "..";
   command.NoteLiveStatusRefreshed();
-  command.btn_screenshotClick();
+  command.Run();
   EXPECT_TRUE(fs::exists(folder_ / "ScreenShots" / ".. 12.00.00 05-15-09 0 .bmp"));
 }
 

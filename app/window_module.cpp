@@ -1,6 +1,6 @@
 // The program proper, loaded by its entry once the command line has been answered: starts hidden
 // with only its tray icon; the window holds every setting.
-#include "app/window_main.h"
+#include "app/window_module.h"
 
 #include <QApplication>
 #include <QDir>
@@ -15,7 +15,7 @@
 
 #include "app/display_backend.h"
 #include "app/failure_report.h"
-#include "app/main_window.h"
+#include "app/form1.h"
 #include "app/program_paths.h"
 #include "app/shot_service.h"
 #include "platform/core/files.h"

@@ -1,4 +1,4 @@
-#include "app/main_window.h"
+#include "app/form1.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -476,7 +476,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 void TForm1::btn_screenshotClick() {
   // Key events that came in during the shot wait in the queue, not on the connection.
   WakeKeyPoll();
-  command_.btn_screenshotClick();
+  command_.Run();
 }
 
 void TForm1::edt_jpgqualityExit() {
