@@ -64,6 +64,8 @@ class TForm1 : public QWidget, public ShotControls {
   // button. `answer` hears the outcome (empty when the file was written) before a failure is
   // reported.
   void ShotRequested(const std::function<void(const std::string&)>& answer);
+  // Shows the window, as a click on the tray icon does when it is hidden.
+  void ShowForm();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -85,7 +87,6 @@ class TForm1 : public QWidget, public ShotControls {
   void About1Click();
   void Author1Click();
   void TrayIconActivated(int reason);
-  void ShowForm();
   // Shows the hidden window when no tray has held its icon for a few seconds.
   void KeepReachable();
 

@@ -9,8 +9,14 @@ namespace pruvo {
 
 class TForm1;
 
-// The running copy's side: owns the name on the session bus (queued behind an earlier copy,
-// which keeps it while it runs) and takes a shot for each call.
+// One copy a session: a second one would count its own shots, and give a file the name of one
+// the first has written. Needs the application object. Takes the name on the session bus for
+// this copy and gives false; when another copy holds it, asks that copy to show its window and
+// gives true, for this one to end. Without a session bus every copy runs (false).
+bool HandOverToRunningCopy();
+
+// The running copy's side, once its window exists: shows the window and takes a shot for each
+// call.
 class ShotService : public QObject {
   Q_OBJECT
 

@@ -65,6 +65,11 @@ extern "C" int PruvoWindowMain(int argc, char* argv[]) {
     return ReportNoDisplay(title, e);
   }
   QApplication app(argc, argv);
+  if (pruvo::HandOverToRunningCopy()) {
+    std::fprintf(stderr, "%s: a copy runs already in this session; its window is shown\n",
+                 title.c_str());
+    return 0;
+  }
   pruvo::DisplayBackend backend;
   try {
     backend = pruvo::ChooseDisplayBackend(std::move(early));

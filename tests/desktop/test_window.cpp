@@ -13,6 +13,7 @@
 
 #include "tests/desktop/harness.h"
 #include "tests/desktop/x_reference.h"
+#include "tests/support/program_copy.h"
 
 namespace pruvo::test {
 namespace {
@@ -667,6 +668,51 @@ TEST(Window, AFailureReportCannotBeMinimised) {
   Pause(300ms);
   program.Click("btn_screenshot");
   EXPECT_EQ(program.WaitForShots(1).size(), 1u);
+}
+
+// Two copies in one session would count apart and give a file the name of one the other wrote:
+// of two started at the same moment, one hands over to the other, which shows its window.
+TEST(Window, OfTwoCopiesStartedAtOnceOneHandsOver) {
+  VirtualDesktop desktop({1024, 768, 24});
+  std::vector<fs::path> folders;
+  std::vector<Child> copies;
+  for (int i = 0; i < 2; ++i) {
+    char folder[] = "/tmp/pruvo-copy-XXXXXX";
+    folders.emplace_back(mkdtemp(folder));
+    CopyProgram(ProgramPath(), folders.back() / "pruvo-screenshot");
+  }
+  for (const fs::path& folder : folders) {
+    copies.emplace_back(std::vector<std::string>{(folder / "pruvo-screenshot").string()},
+                        desktop.Environment(), (folder / "program.log").string(), folder.string());
+  }
+  std::optional<int> status;
+  size_t ended = 0;
+  ASSERT_TRUE(Poll(
+      [&] {
+        for (ended = 0; ended < copies.size(); ++ended) {
+          if ((status = copies[ended].Wait(0ms))) return true;
+        }
+        return false;
+      },
+      20s));
+  EXPECT_EQ(*status, 0) << ReadText(folders[ended] / "program.log");
+  Child& running = copies[1 - ended];
+  const pid_t pid = running.Pid();
+  EXPECT_TRUE(Eventually([&] {
+    const Shown shown = ShownWindows(desktop, pid);
+    return shown.icons.size() == 1 && shown.others.size() == 1;
+  })) << "one icon, and the window shown";
+  Pause(1s);
+  EXPECT_TRUE(running.Running());
+
+  PressPrintScreen(desktop);
+  const fs::path shots = folders[1 - ended] / "ScreenShots";
+  EXPECT_TRUE(Eventually([&] { return fs::exists(shots) && !fs::is_empty(shots); }));
+  EXPECT_FALSE(fs::exists(folders[ended] / "ScreenShots"));
+  copies.clear();
+  if (!::testing::Test::HasFailure()) {
+    for (const fs::path& folder : folders) fs::remove_all(folder);
+  }
 }
 
 TEST(Window, PrintScreenFiresWhileABoxIsOpen) {
