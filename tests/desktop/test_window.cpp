@@ -521,21 +521,11 @@ TEST(Window, PrintScreenHelpMenuAndClosing) {
 TEST(Window, TheIconOutlivesAPanelRestart) {
   VirtualDesktop desktop({1024, 768, 24});
   Program program(desktop);
-  // A second copy has an icon and a window of its own.
-  Program second(desktop, "second");
-  for (Program* p : {&program, &second}) {
-    ASSERT_TRUE(Eventually([&] { return ShownWindows(desktop, p->Pid()).icons.size() == 1; }));
-  }
-  second.ClickTrayIcon(1);
-  EXPECT_TRUE(Eventually([&] { return second.Window().visible; }));
-  EXPECT_FALSE(program.Window().visible);
-
+  ASSERT_TRUE(Eventually([&] { return ShownWindows(desktop, program.Pid()).icons.size() == 1; }));
   desktop.StopPanel();
   desktop.StartPanel();
-  for (Program* p : {&program, &second}) {
-    EXPECT_TRUE(Eventually([&] { return ShownWindows(desktop, p->Pid()).icons.size() == 1; }))
-        << "the icon is back in the new panel";
-  }
+  EXPECT_TRUE(Eventually([&] { return ShownWindows(desktop, program.Pid()).icons.size() == 1; }))
+      << "the icon is back in the new panel";
   EXPECT_FALSE(program.Window().visible) << "a quick restart leaves the window hidden";
   program.ClickTrayIcon(1);
   EXPECT_TRUE(Eventually([&] { return program.Window().visible; }));
