@@ -14,7 +14,7 @@
 #include <random>
 
 #include "platform/core/exceptions.h"
-#include "platform/wayland/png_picture.h"
+#include "platform/png/png_reader.h"
 #include "tests/support/png_files.h"
 #include "tests/support/png_support.h"
 #include "writers/png_writer.h"
@@ -84,7 +84,7 @@ std::vector<FileChunk> PngChunks(const Picture& p, bool alpha, uint8_t filter,
 
 // The whole picture into a bitmap of its size.
 TBitmap DecodeWhole(const Bytes& file) {
-  PngPicture picture = PngPicture::FromBytes(file);
+  PngReader picture = PngReader::FromBytes(file);
   TBitmap bitmap(PixelFormat::Rgb32());
   bitmap.SetSizeUnfilled(picture.Width(), picture.Height());
   picture.Decode({0, 0, picture.Width(), picture.Height()}, bitmap, {0, 0});
@@ -102,7 +102,7 @@ void ExpectPixels(const Picture& p, const TBitmap& bitmap, const std::string& wh
 }
 
 // Widths around the vector steps (4 pixels, 12 and 16 bytes) and their remainders.
-TEST(PngPicture, EveryFilterTypeRgbAndRgbaAtOddSizes) {
+TEST(PngReader, EveryFilterTypeRgbAndRgbaAtOddSizes) {
   const int widths[] = {1, 2, 3, 5, 7, 17, 33, 101};
   // One filter type for all rows, then every type in turn row by row.
   const std::function<uint8_t(int)> patterns[] = {
@@ -127,7 +127,7 @@ TEST(PngPicture, EveryFilterTypeRgbAndRgbaAtOddSizes) {
 }
 
 // The stream is cut where the file's writer likes: chunks of one byte, of a few, empty ones.
-TEST(PngPicture, ImageDataCutIntoManyIdatChunks) {
+TEST(PngReader, ImageDataCutIntoManyIdatChunks) {
   const Picture p = MakePicture(23, 11, 7);
   for (const size_t idatBytes : {size_t{1}, size_t{2}, size_t{7}, size_t{100}}) {
     std::vector<FileChunk> chunks = PngChunks(p, true, 4, idatBytes);
@@ -136,7 +136,7 @@ TEST(PngPicture, ImageDataCutIntoManyIdatChunks) {
   }
 }
 
-TEST(PngPicture, AncillaryChunksAndASuggestedPaletteArePassedOver) {
+TEST(PngReader, AncillaryChunksAndASuggestedPaletteArePassedOver) {
   const Picture p = MakePicture(6, 4, 3);
   std::vector<FileChunk> chunks = PngChunks(p, false, 2);
   chunks.insert(chunks.begin() + 1, {"PLTE", Bytes(6, 0x40), {}});
@@ -148,7 +148,7 @@ TEST(PngPicture, AncillaryChunksAndASuggestedPaletteArePassedOver) {
 
 // A part at an offset in a larger bitmap: only the part's pixels change, rows above it still
 // feed the filters of the rows below.
-TEST(PngPicture, PartOfThePictureAtAnOffset) {
+TEST(PngReader, PartOfThePictureAtAnOffset) {
   const Picture p = MakePicture(37, 23, 11);
   for (const bool alpha : {false, true}) {
     for (const uint8_t filter : {uint8_t{1}, uint8_t{2}, uint8_t{3}, uint8_t{4}}) {
@@ -161,7 +161,7 @@ TEST(PngPicture, PartOfThePictureAtAnOffset) {
                    {{36, 22, 37, 23}, {0, 0}},
                    {{10, 10, 10, 15}, {1, 1}}};
       for (const auto& c : cases) {
-        PngPicture picture = PngPicture::FromBytes(file);
+        PngReader picture = PngReader::FromBytes(file);
         TBitmap bitmap(PixelFormat::Rgb32());
         bitmap.SetSize(40, 30);
         const uint32_t white = bitmap.WhiteValue();
@@ -181,7 +181,7 @@ TEST(PngPicture, PartOfThePictureAtAnOffset) {
   }
 }
 
-TEST(PngPicture, PartsOutsideThePictureOrTheBitmapAreRefusedBeforeAnyWrite) {
+TEST(PngReader, PartsOutsideThePictureOrTheBitmapAreRefusedBeforeAnyWrite) {
   const Picture p = MakePicture(8, 6, 1);
   const Bytes file = Serialize(PngChunks(p, false, 0));
   const struct {
@@ -193,7 +193,7 @@ TEST(PngPicture, PartsOutsideThePictureOrTheBitmapAreRefusedBeforeAnyWrite) {
                {{0, 0, 8, 6}, {3, 0}, 10, 10},  {{0, 0, 8, 6}, {0, 5}, 10, 10},
                {{0, 0, 4, 4}, {-1, 0}, 10, 10}, {{0, 0, 8, 6}, {0, 0}, 7, 6}};
   for (const auto& c : cases) {
-    PngPicture picture = PngPicture::FromBytes(file);
+    PngReader picture = PngReader::FromBytes(file);
     TBitmap bitmap(PixelFormat::Rgb32());
     bitmap.SetSize(c.bitmapWidth, c.bitmapHeight);
     EXPECT_THROW(picture.Decode(c.part, bitmap, c.at), Exception)
@@ -203,14 +203,14 @@ TEST(PngPicture, PartsOutsideThePictureOrTheBitmapAreRefusedBeforeAnyWrite) {
         ASSERT_EQ(bitmap.GetPixel(x, y), bitmap.WhiteValue());
     }
   }
-  PngPicture picture = PngPicture::FromBytes(file);
+  PngReader picture = PngReader::FromBytes(file);
   TBitmap bitmap24(PixelFormat::Bgr24());
   bitmap24.SetSize(8, 6);
   EXPECT_THROW(picture.Decode({0, 0, 8, 6}, bitmap24, {0, 0}), Exception);
 }
 
 // Our own writer's files (filter Sub, colour type 2) read back to the bitmap they came from.
-TEST(PngPicture, ReadsTheFilesOfOurWriter) {
+TEST(PngReader, ReadsTheFilesOfOurWriter) {
   for (const auto& [width, height] : {std::pair{1, 1}, {3, 2}, {21, 13}, {64, 9}}) {
     TBitmap original(PixelFormat::Rgb32());
     original.SetSize(width, height);
@@ -225,10 +225,10 @@ TEST(PngPicture, ReadsTheFilesOfOurWriter) {
   }
 }
 
-class PngPictureFile : public ::testing::Test {
+class PngReaderFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = ::testing::TempDir() + "png_picture_XXXXXX";
+    std::string pattern = ::testing::TempDir() + "png_reader_XXXXXX";
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     dir_ = pattern;
   }
@@ -244,14 +244,14 @@ class PngPictureFile : public ::testing::Test {
 };
 
 // Noise does not compress, so the file spans several of the reader's blocks.
-TEST_F(PngPictureFile, ReadsAFileLargerThanOneReadBlock) {
+TEST_F(PngReaderFile, ReadsAFileLargerThanOneReadBlock) {
   const Picture p = MakePicture(512, 384, 5);
   std::vector<Bytes> files;
   for (const bool alpha : {false, true}) {
     const Bytes file = Serialize(PngChunks(p, alpha, 2, 8192));
     ASSERT_GT(file.size(), 150000u);
     const std::string path = Write(alpha ? "rgba.png" : "rgb.png", file);
-    PngPicture picture = PngPicture::Open(path);
+    PngReader picture = PngReader::Open(path);
     EXPECT_EQ(picture.HasAlpha(), alpha);
     TBitmap bitmap(PixelFormat::Rgb32());
     bitmap.SetSizeUnfilled(picture.Width(), picture.Height());
@@ -260,10 +260,10 @@ TEST_F(PngPictureFile, ReadsAFileLargerThanOneReadBlock) {
   }
 }
 
-TEST_F(PngPictureFile, AMissingFileNamesItsPath) {
+TEST_F(PngReaderFile, AMissingFileNamesItsPath) {
   const std::string path = dir_ + "/missing.png";
   try {
-    PngPicture::Open(path);
+    PngReader::Open(path);
     FAIL() << "no exception";
   } catch (const EPngNotSupported&) {
     FAIL() << "a missing file is not a form of PNG";
@@ -274,7 +274,7 @@ TEST_F(PngPictureFile, AMissingFileNamesItsPath) {
 
 // The whole file read, its top-left corner (the whole of the small pictures here) decoded.
 void ReadAll(const Bytes& file) {
-  PngPicture picture = PngPicture::FromBytes(file);
+  PngReader picture = PngReader::FromBytes(file);
   const int width = std::min(picture.Width(), 64), height = std::min(picture.Height(), 64);
   TBitmap bitmap(PixelFormat::Rgb32());
   bitmap.SetSizeUnfilled(width, height);
@@ -288,7 +288,7 @@ struct Failure {
   const char* message;  // part of the text
 };
 
-TEST(PngPicture, CorruptFilesRaiseAndOtherFormsAreNotSupported) {
+TEST(PngReader, CorruptFilesRaiseAndOtherFormsAreNotSupported) {
   const Picture p = MakePicture(9, 5, 2);
   const auto good = [&] { return PngChunks(p, false, 2); };
   const auto rows = [&](int count, Bytes extra = {}) {
@@ -507,7 +507,7 @@ TEST(PngPicture, CorruptFilesRaiseAndOtherFormsAreNotSupported) {
 
 // A file cut anywhere raises: never a crash, never a read past its end (the sanitizer build
 // sees to that), never a silent success.
-TEST(PngPicture, AFileCutAnywhereRaises) {
+TEST(PngReader, AFileCutAnywhereRaises) {
   const Picture p = MakePicture(13, 6, 9);
   for (const bool alpha : {false, true}) {
     const Bytes file = Serialize(PngChunks(p, alpha, 4, 16));
@@ -520,10 +520,10 @@ TEST(PngPicture, AFileCutAnywhereRaises) {
   }
 }
 
-TEST(PngPicture, DecodesOnce) {
+TEST(PngReader, DecodesOnce) {
   const Picture p = MakePicture(4, 4, 1);
   const Bytes file = Serialize(PngChunks(p, false, 0));
-  PngPicture picture = PngPicture::FromBytes(file);
+  PngReader picture = PngReader::FromBytes(file);
   TBitmap bitmap(PixelFormat::Rgb32());
   bitmap.SetSize(4, 4);
   picture.Decode({0, 0, 4, 4}, bitmap, {0, 0});
