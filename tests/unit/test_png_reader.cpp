@@ -1,11 +1,13 @@
-// The portal picture reader: PNG files made here with zlib (every filter type, RGB and RGBA,
-// narrow and odd widths, the data cut into several IDAT chunks) decoded whole and in part,
-// files from our own writer, and the failures: corrupt and truncated files raise, other forms
-// are reported as not supported.
+// The PNG reader: files libpng writes (every filter type, RGB and RGBA, several IDAT sizes, odd
+// widths), files made here with zlib (filters on any size, IDAT chunks of one byte or none)
+// decoded whole and in part, files from our own writer, and the failures: corrupt and truncated
+// files raise, other forms are reported as not supported.
 #include <gtest/gtest.h>
+#include <png.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <csetjmp>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -101,7 +103,132 @@ void ExpectPixels(const Picture& p, const TBitmap& bitmap, const std::string& wh
   }
 }
 
-// Widths around the vector steps (4 pixels, 12 and 16 bytes) and their remainders.
+// ---- Files libpng writes ----
+
+// How libpng filters the rows: one type (0 to 4) for all, each type in turn row by row, or its
+// own choice for each row.
+constexpr int kEachTypeInTurn = -1;
+constexpr int kLibpngChooses = -2;
+
+struct LibpngCase {
+  int filter;
+  bool alpha;
+  size_t idatBytes;  // libpng's compression buffer: the data bytes of every IDAT but the last
+
+  // The filter type row `y` is asked to take; in turn begins with Up, for libpng keeps the prior
+  // row only when a type of the first row needs it.
+  int TypeOfRow(int y) const { return filter >= 0 ? filter : (y + 2) % 5; }
+};
+
+void AppendToBytes(png_structp png, png_bytep data, size_t size) {
+  auto* out = static_cast<Bytes*>(png_get_io_ptr(png));
+  out->insert(out->end(), data, data + size);
+}
+
+// Every call that may jump back on an error, in a function that holds no C++ object a longjmp
+// would skip. `samples` are the rows, one after the other.
+bool WriteWithLibpng(png_structp png, png_infop info, const LibpngCase& c, int width, int height,
+                     const uint8_t* samples) {
+  // libpng's sets of filter types: its numbers for the single types do not select them.
+  static const int kSetOf[] = {PNG_FILTER_NONE, PNG_FILTER_SUB, PNG_FILTER_UP, PNG_FILTER_AVG,
+                               PNG_FILTER_PAETH};
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+               c.alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_compression_buffer_size(png, c.idatBytes);
+  // A type chosen row by row later must be in the first set, or libpng keeps no prior row.
+  png_set_filter(png, PNG_FILTER_TYPE_BASE,
+                 c.filter == kLibpngChooses ? PNG_ALL_FILTERS : kSetOf[c.TypeOfRow(0)]);
+  png_write_info(png, info);
+  const size_t rowBytes = (c.alpha ? 4 : 3) * static_cast<size_t>(width);
+  for (int y = 0; y < height; ++y) {
+    if (c.filter == kEachTypeInTurn)
+      png_set_filter(png, PNG_FILTER_TYPE_BASE, kSetOf[c.TypeOfRow(y)]);
+    png_write_row(png, samples + rowBytes * static_cast<size_t>(y));
+  }
+  png_write_end(png, nullptr);
+  return true;
+}
+
+Bytes LibpngFile(const Picture& p, const LibpngCase& c) {
+  const Bytes samples = Samples(p, c.alpha);
+  Bytes file;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_set_write_fn(png, &file, AppendToBytes, nullptr);
+  const bool written = WriteWithLibpng(png, info, c, p.width, p.height, samples.data());
+  png_destroy_write_struct(&png, &info);
+  if (!written) throw std::runtime_error("libpng refused to write the file");
+  return file;
+}
+
+class LibpngFiles : public ::testing::TestWithParam<LibpngCase> {};
+
+// Widths around the reader's vector steps (4 pixels, 12 and 16 bytes) and their remainders. The
+// file is checked to hold what the case asks of libpng, which leaves out filters that a picture
+// one pixel wide or one row high gains nothing from.
+TEST_P(LibpngFiles, DecodeToTheirPixels) {
+  const LibpngCase& c = GetParam();
+  const size_t stride = c.alpha ? 4 : 3;
+  for (const auto& [width, height] :
+       {std::pair{1, 9}, {2, 9}, {3, 9}, {5, 9}, {7, 9}, {16, 9}, {33, 9}, {101, 9}, {37, 1}}) {
+    const std::string what = std::to_string(width) + " x " + std::to_string(height);
+    const Picture p = MakePicture(width, height, static_cast<uint32_t>(width + c.filter));
+    const Bytes file = LibpngFile(p, c);
+
+    const std::vector<test::Chunk> chunks = test::SplitChunks(file);
+    size_t idats = 0;
+    for (size_t i = 0; i + 1 < chunks.size(); ++i) {
+      if (chunks[i].type != "IDAT") continue;
+      ++idats;
+      if (chunks[i + 1].type == "IDAT") {
+        ASSERT_EQ(chunks[i].data.size(), c.idatBytes) << what;
+      }
+    }
+    ASSERT_GE(idats, 1u) << what;
+    const Bytes rows = test::Inflate(test::IdatData(chunks));
+    const size_t rowLength = stride * static_cast<size_t>(width) + 1;
+    ASSERT_EQ(rows.size(), rowLength * static_cast<size_t>(height)) << what;
+    if (width > 1 && height > 1 && c.filter != kLibpngChooses) {
+      for (int y = 0; y < height; ++y) {
+        ASSERT_EQ(rows[rowLength * static_cast<size_t>(y)], c.TypeOfRow(y)) << what << " row " << y;
+      }
+    }
+
+    ExpectPixels(p, DecodeWhole(file), what);
+  }
+}
+
+// Every filter choice, RGB and RGBA, IDAT chunks from libpng's smallest to one for the whole.
+std::vector<LibpngCase> AllLibpngCases() {
+  std::vector<LibpngCase> cases;
+  for (const int filter : {0, 1, 2, 3, 4, kEachTypeInTurn, kLibpngChooses}) {
+    for (const bool alpha : {false, true}) {
+      for (const size_t idatBytes : {size_t{6}, size_t{61}, size_t{8192}, size_t{1} << 20}) {
+        cases.push_back({filter, alpha, idatBytes});
+      }
+    }
+  }
+  return cases;
+}
+
+std::string LibpngCaseName(const ::testing::TestParamInfo<LibpngCase>& info) {
+  static const char* const kTypes[] = {"None", "Sub", "Up", "Average", "Paeth"};
+  const LibpngCase& c = info.param;
+  const std::string filter = c.filter >= 0                 ? kTypes[c.filter]
+                             : c.filter == kEachTypeInTurn ? "EachInTurn"
+                                                           : "LibpngChooses";
+  return filter + (c.alpha ? "Rgba" : "Rgb") + "Idat" + std::to_string(c.idatBytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(PngReader, LibpngFiles, ::testing::ValuesIn(AllLibpngCases()),
+                         LibpngCaseName);
+
+// ---- Files made here ----
+
+// libpng never writes Sub, Average or Paeth on a picture one pixel wide, nor Up, Average or Paeth
+// on one a row high: files made here take every type on every size.
 TEST(PngReader, EveryFilterTypeRgbAndRgbaAtOddSizes) {
   const int widths[] = {1, 2, 3, 5, 7, 17, 33, 101};
   // One filter type for all rows, then every type in turn row by row.
