@@ -31,7 +31,7 @@
 #include "bench/ratio_reporter.h"
 #include "bench/screen_picture.h"
 #include "platform/core/bitmap.h"
-#include "platform/wayland/png_picture.h"
+#include "platform/png/png_reader.h"
 #include "tests/support/png_files.h"
 
 namespace pruvo {
@@ -108,7 +108,7 @@ const Sample& SampleOf(const benchmark::State& state, Form form) {
 }
 
 void Ours(const Sample& s, TBitmap& bitmap, const Rect& part) {
-  PngPicture picture = PngPicture::Open(s.path);
+  PngReader picture = PngReader::Open(s.path);
   picture.Decode(part, bitmap, {0, 0});
 }
 

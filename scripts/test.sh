@@ -88,13 +88,13 @@ fi
 
 if wants fuzz; then
   cmake --preset fuzz >/dev/null
-  cmake --build --preset fuzz -j "$jobs" --target fuzz_datetime_format fuzz_png_picture
+  cmake --build --preset fuzz -j "$jobs" --target fuzz_datetime_format fuzz_png_reader
   # 30 seconds in all, shared by the targets.
   echo "== fuzzing the date-time formatter"
   mkdir -p build-fuzz/corpus
   build-fuzz/fuzz/fuzz_datetime_format -max_total_time=15 -print_final_stats=1 build-fuzz/corpus 2>&1 | tail -n 5
   echo "== fuzzing the portal picture reader"
   mkdir -p build-fuzz/corpus-png
-  build-fuzz/fuzz/fuzz_png_picture -max_total_time=15 -print_final_stats=1 build-fuzz/corpus-png 2>&1 | tail -n 5
+  build-fuzz/fuzz/fuzz_png_reader -max_total_time=15 -print_final_stats=1 build-fuzz/corpus-png 2>&1 | tail -n 5
 fi
 echo "== passed: ${stages[*]}"

@@ -12,23 +12,20 @@
 
 namespace pruvo {
 
+void UniqueFd::Reset(int fd) noexcept {
+  if (fd_ >= 0 && fd_ != fd) ::close(fd_);
+  fd_ = fd;
+}
+
+int UniqueFd::Close() noexcept {
+  const int fd = Release();
+  return fd >= 0 ? ::close(fd) : 0;
+}
+
 OutputFile OutputFile::CreateAlways(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) throw EFCreateError(path, errno);
-  return OutputFile(fd);
-}
-
-OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = other.fd_;
-    other.fd_ = -1;
-  }
-  return *this;
-}
-
-OutputFile::~OutputFile() {
-  if (fd_ >= 0) ::close(fd_);
+  UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  if (!fd.Valid()) throw EFCreateError(path, errno);
+  return OutputFile(std::move(fd));
 }
 
 void OutputFile::Write(std::span<const std::byte> bytes) {
@@ -44,7 +41,7 @@ void OutputFile::WriteVector(std::span<const struct iovec> pieces) {
     while (first < rest.size() && rest[first].iov_len == 0) ++first;
     if (first == rest.size()) return;
     const int batch = static_cast<int>(std::min<size_t>(rest.size() - first, IOV_MAX));
-    const ssize_t written = ::writev(fd_, rest.data() + first, batch);
+    const ssize_t written = ::writev(fd_.Get(), rest.data() + first, batch);
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) throw EWriteError();
     size_t done = static_cast<size_t>(written);
@@ -57,10 +54,8 @@ void OutputFile::WriteVector(std::span<const struct iovec> pieces) {
 }
 
 void OutputFile::Close() {
-  if (fd_ < 0) return;
-  const int fd = fd_;
-  fd_ = -1;
-  if (::close(fd) != 0 && errno != EINTR) throw EWriteError();
+  // Linux has let the descriptor go even when close is interrupted, so EINTR is no failure.
+  if (fd_.Close() != 0 && errno != EINTR) throw EWriteError();
 }
 
 std::string AbsolutePath(const std::string& path) {

@@ -2,7 +2,6 @@
 
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <unistd.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -12,6 +11,7 @@
 #include <functional>
 
 #include "platform/core/exceptions.h"
+#include "platform/core/files.h"
 
 namespace pruvo {
 
@@ -21,20 +21,6 @@ constexpr char kMagic[] = {'i', '3', '-', 'i', 'p', 'c'};
 constexpr unsigned kGetWorkspaces = 1;
 constexpr unsigned kGetOutputs = 3;
 constexpr unsigned kGetTree = 4;
-
-class Socket {
- public:
-  explicit Socket(int fd) : fd_(fd) {}
-  ~Socket() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Socket(const Socket&) = delete;
-  Socket& operator=(const Socket&) = delete;
-  int fd() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 void WriteAll(int fd, const char* data, size_t size) {
   while (size > 0) {
@@ -94,9 +80,9 @@ std::string SwayIpc::Request(unsigned type, const std::string& payload) const {
   address.sun_family = AF_UNIX;
   if (socketPath_.size() >= sizeof address.sun_path) throw Exception("sway's IPC path is too long");
   std::memcpy(address.sun_path, socketPath_.c_str(), socketPath_.size() + 1);
-  Socket socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (socket.fd() < 0 ||
-      ::connect(socket.fd(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+  const UniqueFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!socket.Valid() ||
+      ::connect(socket.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
     throw Exception("sway's IPC socket does not answer");
   }
   // Header: the magic, then the payload's length and the message type in the host's order.
@@ -106,15 +92,16 @@ std::string SwayIpc::Request(unsigned type, const std::string& payload) const {
   const uint32_t kind = type;
   std::memcpy(header + sizeof kMagic, &length, 4);
   std::memcpy(header + sizeof kMagic + 4, &kind, 4);
-  WriteAll(socket.fd(), header, sizeof header);
-  WriteAll(socket.fd(), payload.data(), payload.size());
-  ReadAll(socket.fd(), header, sizeof header);
-  if (std::memcmp(header, kMagic, sizeof kMagic) != 0) throw Exception("sway's IPC reply is garbled");
+  WriteAll(socket.Get(), header, sizeof header);
+  WriteAll(socket.Get(), payload.data(), payload.size());
+  ReadAll(socket.Get(), header, sizeof header);
+  if (std::memcmp(header, kMagic, sizeof kMagic) != 0)
+    throw Exception("sway's IPC reply is garbled");
   uint32_t replyLength = 0;
   std::memcpy(&replyLength, header + sizeof kMagic, 4);
   if (replyLength > (64u << 20)) throw Exception("sway's IPC reply is too long");
   std::string reply(replyLength, '\0');
-  ReadAll(socket.fd(), reply.data(), reply.size());
+  ReadAll(socket.Get(), reply.data(), reply.size());
   return reply;
 }
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/core/exceptions.h"
-#include "platform/wayland/png_picture.h"
+#include "platform/png/png_reader.h"
 #include "platform/wayland/screenshot_portal.h"
 #include "platform/wayland/sway_ipc.h"
 
@@ -23,7 +23,8 @@ Rect DevicePixels(const QScreen* screen) {
   const QRect g = screen->geometry();
   const qreal ratio = screen->devicePixelRatio();
   const auto scale = [ratio](int v) { return static_cast<int>(v * ratio + (v < 0 ? -0.5 : 0.5)); };
-  return {scale(g.left()), scale(g.top()), scale(g.left() + g.width()), scale(g.top() + g.height())};
+  return {scale(g.left()), scale(g.top()), scale(g.left() + g.width()),
+          scale(g.top() + g.height())};
 }
 
 const char* const kUnreadable = "The desktop's screenshot cannot be read: ";
@@ -130,7 +131,7 @@ class WaylandDisplay : public Display {
     // The picture's top-left pixel is the desktop's top-left corner.
     const Rect desktop = DesktopRect();
     try {
-      PngPicture picture = PngPicture::Open(file.Path());
+      PngReader picture = PngReader::Open(file.Path());
       const Rect area = AreaToRead(source, desktop, picture.Width(), picture.Height(), bitmap);
       if (area.Width() <= 0 || area.Height() <= 0) return {};
       picture.Decode({area.left - desktop.left, area.top - desktop.top, area.right - desktop.left,

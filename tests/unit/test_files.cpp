@@ -1,5 +1,4 @@
-#include "platform/core/files.h"
-
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -7,9 +6,11 @@
 #include <clocale>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 #include <vector>
 
 #include "platform/core/exceptions.h"
+#include "platform/core/files.h"
 
 namespace pruvo {
 namespace {
@@ -42,6 +43,35 @@ TEST(Files, CreateErrorNamesTheAbsolutePath) {
     EXPECT_EQ(std::string(e.what()),
               "Cannot create file \"" + cwd + "/" + relative + "\". No such file or directory");
   }
+}
+
+// Moving hands the descriptor on: it is closed once, by its last owner, or by one that takes
+// another in its place.
+TEST(Files, UniqueFdClosesOnceByItsLastOwner) {
+  const auto isOpen = [](int fd) { return ::fcntl(fd, F_GETFD) != -1; };
+  const auto openNull = [] { return ::open("/dev/null", O_RDONLY | O_CLOEXEC); };
+  const int fd = openNull();
+  ASSERT_GE(fd, 0);
+  {
+    UniqueFd first(fd);
+    UniqueFd second(std::move(first));
+    UniqueFd third;
+    third = std::move(second);
+    EXPECT_FALSE(first.Valid());
+    EXPECT_FALSE(second.Valid());
+    EXPECT_EQ(third.Get(), fd);
+    EXPECT_TRUE(isOpen(fd));
+  }
+  EXPECT_FALSE(isOpen(fd));
+
+  const int replaced = openNull(), kept = openNull();
+  UniqueFd held(replaced);
+  held = UniqueFd(kept);
+  EXPECT_FALSE(isOpen(replaced));
+  EXPECT_TRUE(isOpen(kept));
+  EXPECT_EQ(held.Close(), 0);
+  EXPECT_FALSE(isOpen(kept));
+  EXPECT_EQ(held.Close(), 0);  // nothing left to close
 }
 
 TEST(Files, ShortWriteIsReported) {

@@ -1,4 +1,4 @@
-#include "platform/wayland/png_picture.h"
+#include "platform/png/png_reader.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,10 +6,8 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -19,14 +17,14 @@
 #include <immintrin.h>
 #endif
 
+#include "platform/core/files.h"
 #include "platform/core/pixel_buffer.h"
+#include "platform/png/png_format.h"
 
 namespace pruvo {
 
 namespace {
 
-constexpr std::array<uint8_t, 8> kSignature = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-constexpr uint32_t kMaxChunkLength = 0x7FFFFFFF;
 // What one read of the file asks for, and the most handed to the decompressor at once.
 constexpr size_t kBlockBytes = 128 * 1024;
 // Room after each row buffer, so that whole vector loads and stores may run past its end.
@@ -36,11 +34,13 @@ constexpr size_t kRowLead = 16;
 // The most image data one byte of a file may give, with some room over deflate's limit.
 constexpr uint64_t kMaxInflated = 1100;
 
-using ChunkType = std::array<uint8_t, 4>;
-constexpr ChunkType kIHDR = {'I', 'H', 'D', 'R'};
-constexpr ChunkType kPLTE = {'P', 'L', 'T', 'E'};
-constexpr ChunkType kIDAT = {'I', 'D', 'A', 'T'};
-constexpr ChunkType kIEND = {'I', 'E', 'N', 'D'};
+using png::ChunkType;
+using png::Get32BigEndian;
+using png::kIDAT;
+using png::kIEND;
+using png::kIHDR;
+using png::kMaxChunkLength;
+using png::kPLTE;
 
 [[noreturn]] void Corrupt(const std::string& what) {
   throw Exception("Corrupt PNG file: " + what);
@@ -48,10 +48,6 @@ constexpr ChunkType kIEND = {'I', 'E', 'N', 'D'};
 
 [[noreturn]] void NotSupported(const std::string& what) {
   throw EPngNotSupported("PNG form not supported by the fast reader: " + what);
-}
-
-uint32_t Get32(const uint8_t* p) {
-  return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
 }
 
 std::string TypeText(const ChunkType& type) {
@@ -114,36 +110,30 @@ class MemoryInput : public PngInput {
 class FileInput : public PngInput {
  public:
   explicit FileInput(const std::string& path) : path_(path) {
+    int fd;
     do {
-      fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    } while (fd_ < 0 && errno == EINTR);
-    if (fd_ < 0) {
-      throw Exception("Cannot open file \"" + path + "\". " + SystemErrorText(errno));
-    }
+      fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) throw Exception("Cannot open file \"" + path + "\". " + SystemErrorText(errno));
+    fd_.Reset(fd);
     struct stat status {};
-    if (::fstat(fd_, &status) != 0) {
-      const int error = errno;
-      ::close(fd_);
-      throw Exception("Cannot read file \"" + path + "\". " + SystemErrorText(error));
+    if (::fstat(fd_.Get(), &status) != 0) {
+      throw Exception("Cannot read file \"" + path + "\". " + SystemErrorText(errno));
     }
     size_ = static_cast<uint64_t>(status.st_size);
     try {
       buffer_ = std::make_unique_for_overwrite<uint8_t[]>(kBlockBytes);
     } catch (const std::bad_alloc&) {
-      ::close(fd_);
       throw EOutOfMemory();
     }
   }
-  ~FileInput() override { ::close(fd_); }
   uint64_t Size() const override { return size_; }
-  FileInput(const FileInput&) = delete;
-  FileInput& operator=(const FileInput&) = delete;
 
   std::span<const uint8_t> Next(size_t max) override {
     if (pos_ == end_) {
       ssize_t got;
       do {
-        got = ::read(fd_, buffer_.get(), kBlockBytes);
+        got = ::read(fd_.Get(), buffer_.get(), kBlockBytes);
       } while (got < 0 && errno == EINTR);
       if (got < 0) {
         throw Exception("Cannot read file \"" + path_ + "\". " + SystemErrorText(errno));
@@ -159,7 +149,7 @@ class FileInput : public PngInput {
 
  private:
   std::string path_;
-  int fd_ = -1;
+  UniqueFd fd_;
   uint64_t size_ = 0;
   std::unique_ptr<uint8_t[]> buffer_;
   size_t pos_ = 0, end_ = 0;
@@ -182,7 +172,7 @@ class ChunkReader {
     uint8_t bytes[8];
     input_.ReadExact(bytes, sizeof bytes);
     ChunkHeader header;
-    header.length = Get32(bytes);                          // length of the data
+    header.length = Get32BigEndian(bytes);                 // length of the data
     std::copy(bytes + 4, bytes + 8, header.type.begin());  // type: four letters
     if (!std::all_of(header.type.begin(), header.type.end(), IsLetter)) Corrupt("a bad chunk type");
     if (header.length > kMaxChunkLength)
@@ -210,7 +200,8 @@ class ChunkReader {
     while (left_ > 0) Data(kBlockBytes);
     uint8_t bytes[4];
     input_.ReadExact(bytes, sizeof bytes);
-    if (check && Get32(bytes) != crc_) Corrupt("a CRC mismatch in the chunk " + TypeText(type_));
+    if (check && Get32BigEndian(bytes) != crc_)
+      Corrupt("a CRC mismatch in the chunk " + TypeText(type_));
   }
 
  private:
@@ -319,8 +310,6 @@ class ImageData {
 };
 
 // ---- Rows ----
-
-enum Filter : uint8_t { kNone = 0, kSub = 1, kUp = 2, kAverage = 3, kPaeth = 4 };
 
 // Each byte plus the byte one pixel to its left. Four pixels a step: a prefix sum within the
 // vector, plus the last pixel of the step before. Runs up to 15 bytes past `length`.
@@ -440,34 +429,28 @@ void UnfilterPaeth(uint8_t* row, const uint8_t* prior, size_t length, size_t str
     return Select(notLeft, upOrUpLeft, left);
   });
 #else
-  const auto predictor = [](int left, int up, int upLeft) {
-    const int p = left + up - upLeft;
-    const int toLeft = std::abs(p - left), toUp = std::abs(p - up);
-    const int toUpLeft = std::abs(p - upLeft);
-    if (toLeft <= toUp && toLeft <= toUpLeft) return static_cast<uint8_t>(left);
-    return static_cast<uint8_t>(toUp <= toUpLeft ? up : upLeft);
-  };
   for (size_t i = 0; i < stride; ++i) row[i] = static_cast<uint8_t>(row[i] + prior[i]);
   for (size_t i = stride; i < length; ++i) {
-    row[i] = static_cast<uint8_t>(row[i] + predictor(row[i - stride], prior[i], prior[i - stride]));
+    row[i] = static_cast<uint8_t>(
+        row[i] + png::PaethPredictor(row[i - stride], prior[i], prior[i - stride]));
   }
 #endif
 }
 
 void Unfilter(uint8_t type, uint8_t* row, const uint8_t* prior, size_t length, size_t stride) {
   switch (type) {
-    case kNone:
+    case png::kFilterNone:
       break;
-    case kSub:
+    case png::kFilterSub:
       UnfilterSub(row, length, stride);
       break;
-    case kUp:
+    case png::kFilterUp:
       UnfilterUp(row, prior, length);
       break;
-    case kAverage:
+    case png::kFilterAverage:
       UnfilterAverage(row, prior, length, stride);
       break;
-    case kPaeth:
+    case png::kFilterPaeth:
       UnfilterPaeth(row, prior, length, stride);
       break;
     default:
@@ -476,11 +459,6 @@ void Unfilter(uint8_t type, uint8_t* row, const uint8_t* prior, size_t length, s
 }
 
 #if defined(__x86_64__) || defined(__i386__)
-bool HasSsse3() {
-  static const bool has = __builtin_cpu_supports("ssse3");
-  return has;
-}
-
 // Four pixels a step, one byte shuffle each: red, green, blue (and alpha) to blue, green, red
 // and a zero byte. Loads run up to 12 bytes past the last pixel. Gives the pixel where the rest
 // begins.
@@ -503,7 +481,7 @@ __attribute__((target("ssse3"))) size_t ConvertRowSsse3(const uint8_t* from, uin
 void ConvertRow(const uint8_t* from, uint8_t* to, size_t count, size_t stride) {
   size_t x = 0;
 #if defined(__x86_64__) || defined(__i386__)
-  if (HasSsse3()) x = ConvertRowSsse3(from, to, count, stride);
+  if (png::HasSsse3()) x = ConvertRowSsse3(from, to, count, stride);
 #endif
   for (; x < count; ++x) {
     const uint8_t* p = from + stride * x;
@@ -534,27 +512,28 @@ class RowBuffer {
 
 // ---- The picture ----
 
-PngPicture::PngPicture(std::unique_ptr<PngInput> input) : input_(std::move(input)) {}
-PngPicture::PngPicture(PngPicture&&) noexcept = default;
-PngPicture& PngPicture::operator=(PngPicture&&) noexcept = default;
-PngPicture::~PngPicture() = default;
+PngReader::PngReader(std::unique_ptr<PngInput> input) : input_(std::move(input)) {}
+PngReader::PngReader(PngReader&&) noexcept = default;
+PngReader& PngReader::operator=(PngReader&&) noexcept = default;
+PngReader::~PngReader() = default;
 
-PngPicture PngPicture::Open(const std::string& path) {
-  PngPicture picture(std::make_unique<FileInput>(path));
+PngReader PngReader::Open(const std::string& path) {
+  PngReader picture(std::make_unique<FileInput>(path));
   picture.ReadHeader();
   return picture;
 }
 
-PngPicture PngPicture::FromBytes(std::span<const uint8_t> bytes) {
-  PngPicture picture(std::make_unique<MemoryInput>(bytes));
+PngReader PngReader::FromBytes(std::span<const uint8_t> bytes) {
+  PngReader picture(std::make_unique<MemoryInput>(bytes));
   picture.ReadHeader();
   return picture;
 }
 
-void PngPicture::ReadHeader() {
+void PngReader::ReadHeader() {
   uint8_t signature[8];
   input_->ReadExact(signature, sizeof signature);
-  if (!std::equal(kSignature.begin(), kSignature.end(), signature)) Corrupt("no PNG signature");
+  if (!std::equal(png::kSignature.begin(), png::kSignature.end(), signature))
+    Corrupt("no PNG signature");
 
   ChunkReader chunks(*input_);
   const ChunkHeader header = chunks.NextHeader();
@@ -568,25 +547,25 @@ void PngPicture::ReadHeader() {
   }
   chunks.Finish(true);
 
-  const uint32_t width = Get32(data);       // width
-  const uint32_t height = Get32(data + 4);  // height
-  const uint8_t bitDepth = data[8];         // bits a sample
-  const uint8_t colourType = data[9];       // 0 grey, 2 RGB, 3 palette, 4 grey + alpha, 6 RGBA
-  const uint8_t compression = data[10];     // 0 deflate
-  const uint8_t filterMethod = data[11];    // 0 the five filter types
-  const uint8_t interlace = data[12];       // 0 none, 1 Adam7
+  const uint32_t width = Get32BigEndian(data);       // width
+  const uint32_t height = Get32BigEndian(data + 4);  // height
+  const uint8_t bitDepth = data[8];                  // bits a sample
+  const uint8_t colourType = data[9];     // 0 grey, 2 RGB, 3 palette, 4 grey + alpha, 6 RGBA
+  const uint8_t compression = data[10];   // 0 deflate
+  const uint8_t filterMethod = data[11];  // 0 the five filter types
+  const uint8_t interlace = data[12];     // 0 none, 1 Adam7
   if (width == 0 || height == 0 || width > kMaxChunkLength || height > kMaxChunkLength) {
     Corrupt("a picture of " + std::to_string(width) + " x " + std::to_string(height) + " pixels");
   }
   const bool validDepth = [&] {
     switch (colourType) {
-      case 0:
+      case png::kColourGrey:
         return bitDepth == 1 || bitDepth == 2 || bitDepth == 4 || bitDepth == 8 || bitDepth == 16;
-      case 3:
+      case png::kColourIndexed:
         return bitDepth == 1 || bitDepth == 2 || bitDepth == 4 || bitDepth == 8;
-      case 2:
-      case 4:
-      case 6:
+      case png::kColourRgb:
+      case png::kColourGreyAlpha:
+      case png::kColourRgba:
         return bitDepth == 8 || bitDepth == 16;
       default:
         return false;
@@ -599,16 +578,17 @@ void PngPicture::ReadHeader() {
   if (compression != 0) Corrupt("compression method " + std::to_string(compression));
   if (filterMethod != 0) Corrupt("filter method " + std::to_string(filterMethod));
   if (interlace > 1) Corrupt("interlace method " + std::to_string(interlace));
-  if (colourType != 2 && colourType != 6) NotSupported("colour type " + std::to_string(colourType));
+  if (colourType != png::kColourRgb && colourType != png::kColourRgba)
+    NotSupported("colour type " + std::to_string(colourType));
   if (bitDepth != 8) NotSupported(std::to_string(bitDepth) + "-bit samples");
   if (interlace != 0) NotSupported("interlaced rows");
 
   width_ = static_cast<int>(width);
   height_ = static_cast<int>(height);
-  colourType_ = colourType;
+  hasAlpha_ = colourType == png::kColourRgba;
 }
 
-void PngPicture::Decode(const Rect& part, TBitmap& bitmap, Point at) {
+void PngReader::Decode(const Rect& part, TBitmap& bitmap, Point at) {
   if (decoded_) throw Exception("The PNG picture was decoded before");
   if (bitmap.BitsPerPixel() != 32)
     throw Exception("PNG pictures are decoded into 32-bit bitmaps only");
@@ -642,7 +622,7 @@ void PngPicture::Decode(const Rect& part, TBitmap& bitmap, Point at) {
   for (int y = 0; y < height_; ++y) {
     data.Fill(row->Framed(), length + 1);
     const uint8_t filter = row->Framed()[0];
-    if (filter > kPaeth)
+    if (filter > png::kFilterPaeth)
       Corrupt("filter type " + std::to_string(filter) + " in row " + std::to_string(y));
     // Rows below the part are inflated and checked, no more.
     if (y >= part.bottom) continue;

@@ -14,7 +14,8 @@
 
 #include "platform/core/bitmap.h"
 #include "platform/core/exceptions.h"
-#include "platform/wayland/png_picture.h"
+#include "platform/png/png_format.h"
+#include "platform/png/png_reader.h"
 #include "tests/support/png_files.h"
 
 namespace {
@@ -31,25 +32,15 @@ void Fail(const char* what) {
   std::abort();
 }
 
-uint32_t Get32(const uint8_t* p) {
-  return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
-}
-
-void Put32(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v >> 24);
-  p[1] = static_cast<uint8_t>(v >> 16);
-  p[2] = static_cast<uint8_t>(v >> 8);
-  p[3] = static_cast<uint8_t>(v);
-}
-
 // Every complete chunk after the signature gets its right CRC.
 void SetCrcs(Bytes& file) {
   size_t pos = 8;
   while (pos + 12 <= file.size()) {
-    const uint32_t length = Get32(&file[pos]);
+    const uint32_t length = pruvo::png::Get32BigEndian(&file[pos]);
     if (length > file.size() - pos - 12) break;
-    Put32(&file[pos + 8 + length],
-          static_cast<uint32_t>(crc32_z(0, &file[pos + 4], length + size_t{4})));
+    pruvo::png::Put32BigEndian(
+        &file[pos + 8 + length],
+        static_cast<uint32_t>(crc32_z(0, &file[pos + 4], length + size_t{4})));
     pos += 12 + length;
   }
 }
@@ -128,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   file.shrink_to_fit();
 
   try {
-    pruvo::PngPicture picture = pruvo::PngPicture::FromBytes(file);
+    pruvo::PngReader picture = pruvo::PngReader::FromBytes(file);
     const int width = picture.Width(), height = picture.Height();
     const int reachX = std::min(width, kMaxPartSide), reachY = std::min(height, kMaxPartSide);
     const auto at = [](uint8_t s, int extent) { return s * extent / 255; };

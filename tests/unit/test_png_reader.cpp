@@ -1,11 +1,13 @@
-// The portal picture reader: PNG files made here with zlib (every filter type, RGB and RGBA,
-// narrow and odd widths, the data cut into several IDAT chunks) decoded whole and in part,
-// files from our own writer, and the failures: corrupt and truncated files raise, other forms
-// are reported as not supported.
+// The PNG reader: files libpng writes (every filter type, RGB and RGBA, several IDAT sizes, odd
+// widths), files made here with zlib (filters on any size, IDAT chunks of one byte or none)
+// decoded whole and in part, files from our own writer, and the failures: corrupt and truncated
+// files raise, other forms are reported as not supported.
 #include <gtest/gtest.h>
+#include <png.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <csetjmp>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,7 +16,7 @@
 #include <random>
 
 #include "platform/core/exceptions.h"
-#include "platform/wayland/png_picture.h"
+#include "platform/png/png_reader.h"
 #include "tests/support/png_files.h"
 #include "tests/support/png_support.h"
 #include "writers/png_writer.h"
@@ -84,7 +86,7 @@ std::vector<FileChunk> PngChunks(const Picture& p, bool alpha, uint8_t filter,
 
 // The whole picture into a bitmap of its size.
 TBitmap DecodeWhole(const Bytes& file) {
-  PngPicture picture = PngPicture::FromBytes(file);
+  PngReader picture = PngReader::FromBytes(file);
   TBitmap bitmap(PixelFormat::Rgb32());
   bitmap.SetSizeUnfilled(picture.Width(), picture.Height());
   picture.Decode({0, 0, picture.Width(), picture.Height()}, bitmap, {0, 0});
@@ -101,8 +103,133 @@ void ExpectPixels(const Picture& p, const TBitmap& bitmap, const std::string& wh
   }
 }
 
-// Widths around the vector steps (4 pixels, 12 and 16 bytes) and their remainders.
-TEST(PngPicture, EveryFilterTypeRgbAndRgbaAtOddSizes) {
+// ---- Files libpng writes ----
+
+// How libpng filters the rows: one type (0 to 4) for all, each type in turn row by row, or its
+// own choice for each row.
+constexpr int kEachTypeInTurn = -1;
+constexpr int kLibpngChooses = -2;
+
+struct LibpngCase {
+  int filter;
+  bool alpha;
+  size_t idatBytes;  // libpng's compression buffer: the data bytes of every IDAT but the last
+
+  // The filter type row `y` is asked to take; in turn begins with Up, for libpng keeps the prior
+  // row only when a type of the first row needs it.
+  int TypeOfRow(int y) const { return filter >= 0 ? filter : (y + 2) % 5; }
+};
+
+void AppendToBytes(png_structp png, png_bytep data, size_t size) {
+  auto* out = static_cast<Bytes*>(png_get_io_ptr(png));
+  out->insert(out->end(), data, data + size);
+}
+
+// Every call that may jump back on an error, in a function that holds no C++ object a longjmp
+// would skip. `samples` are the rows, one after the other.
+bool WriteWithLibpng(png_structp png, png_infop info, const LibpngCase& c, int width, int height,
+                     const uint8_t* samples) {
+  // libpng's sets of filter types: its numbers for the single types do not select them.
+  static const int kSetOf[] = {PNG_FILTER_NONE, PNG_FILTER_SUB, PNG_FILTER_UP, PNG_FILTER_AVG,
+                               PNG_FILTER_PAETH};
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+               c.alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_compression_buffer_size(png, c.idatBytes);
+  // A type chosen row by row later must be in the first set, or libpng keeps no prior row.
+  png_set_filter(png, PNG_FILTER_TYPE_BASE,
+                 c.filter == kLibpngChooses ? PNG_ALL_FILTERS : kSetOf[c.TypeOfRow(0)]);
+  png_write_info(png, info);
+  const size_t rowBytes = (c.alpha ? 4 : 3) * static_cast<size_t>(width);
+  for (int y = 0; y < height; ++y) {
+    if (c.filter == kEachTypeInTurn)
+      png_set_filter(png, PNG_FILTER_TYPE_BASE, kSetOf[c.TypeOfRow(y)]);
+    png_write_row(png, samples + rowBytes * static_cast<size_t>(y));
+  }
+  png_write_end(png, nullptr);
+  return true;
+}
+
+Bytes LibpngFile(const Picture& p, const LibpngCase& c) {
+  const Bytes samples = Samples(p, c.alpha);
+  Bytes file;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_set_write_fn(png, &file, AppendToBytes, nullptr);
+  const bool written = WriteWithLibpng(png, info, c, p.width, p.height, samples.data());
+  png_destroy_write_struct(&png, &info);
+  if (!written) throw std::runtime_error("libpng refused to write the file");
+  return file;
+}
+
+class LibpngFiles : public ::testing::TestWithParam<LibpngCase> {};
+
+// Widths around the reader's vector steps (4 pixels, 12 and 16 bytes) and their remainders. The
+// file is checked to hold what the case asks of libpng, which leaves out filters that a picture
+// one pixel wide or one row high gains nothing from.
+TEST_P(LibpngFiles, DecodeToTheirPixels) {
+  const LibpngCase& c = GetParam();
+  const size_t stride = c.alpha ? 4 : 3;
+  for (const auto& [width, height] :
+       {std::pair{1, 9}, {2, 9}, {3, 9}, {5, 9}, {7, 9}, {16, 9}, {33, 9}, {101, 9}, {37, 1}}) {
+    const std::string what = std::to_string(width) + " x " + std::to_string(height);
+    const Picture p = MakePicture(width, height, static_cast<uint32_t>(width + c.filter));
+    const Bytes file = LibpngFile(p, c);
+
+    const std::vector<test::Chunk> chunks = test::SplitChunks(file);
+    size_t idats = 0;
+    for (size_t i = 0; i + 1 < chunks.size(); ++i) {
+      if (chunks[i].type != "IDAT") continue;
+      ++idats;
+      if (chunks[i + 1].type == "IDAT") {
+        ASSERT_EQ(chunks[i].data.size(), c.idatBytes) << what;
+      }
+    }
+    ASSERT_GE(idats, 1u) << what;
+    const Bytes rows = test::Inflate(test::IdatData(chunks));
+    const size_t rowLength = stride * static_cast<size_t>(width) + 1;
+    ASSERT_EQ(rows.size(), rowLength * static_cast<size_t>(height)) << what;
+    if (width > 1 && height > 1 && c.filter != kLibpngChooses) {
+      for (int y = 0; y < height; ++y) {
+        ASSERT_EQ(rows[rowLength * static_cast<size_t>(y)], c.TypeOfRow(y)) << what << " row " << y;
+      }
+    }
+
+    ExpectPixels(p, DecodeWhole(file), what);
+  }
+}
+
+// Every filter choice, RGB and RGBA, IDAT chunks from libpng's smallest to one for the whole.
+std::vector<LibpngCase> AllLibpngCases() {
+  std::vector<LibpngCase> cases;
+  for (const int filter : {0, 1, 2, 3, 4, kEachTypeInTurn, kLibpngChooses}) {
+    for (const bool alpha : {false, true}) {
+      for (const size_t idatBytes : {size_t{6}, size_t{61}, size_t{8192}, size_t{1} << 20}) {
+        cases.push_back({filter, alpha, idatBytes});
+      }
+    }
+  }
+  return cases;
+}
+
+std::string LibpngCaseName(const ::testing::TestParamInfo<LibpngCase>& info) {
+  static const char* const kTypes[] = {"None", "Sub", "Up", "Average", "Paeth"};
+  const LibpngCase& c = info.param;
+  const std::string filter = c.filter >= 0                 ? kTypes[c.filter]
+                             : c.filter == kEachTypeInTurn ? "EachInTurn"
+                                                           : "LibpngChooses";
+  return filter + (c.alpha ? "Rgba" : "Rgb") + "Idat" + std::to_string(c.idatBytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(PngReader, LibpngFiles, ::testing::ValuesIn(AllLibpngCases()),
+                         LibpngCaseName);
+
+// ---- Files made here ----
+
+// libpng never writes Sub, Average or Paeth on a picture one pixel wide, nor Up, Average or Paeth
+// on one a row high: files made here take every type on every size.
+TEST(PngReader, EveryFilterTypeRgbAndRgbaAtOddSizes) {
   const int widths[] = {1, 2, 3, 5, 7, 17, 33, 101};
   // One filter type for all rows, then every type in turn row by row.
   const std::function<uint8_t(int)> patterns[] = {
@@ -127,7 +254,7 @@ TEST(PngPicture, EveryFilterTypeRgbAndRgbaAtOddSizes) {
 }
 
 // The stream is cut where the file's writer likes: chunks of one byte, of a few, empty ones.
-TEST(PngPicture, ImageDataCutIntoManyIdatChunks) {
+TEST(PngReader, ImageDataCutIntoManyIdatChunks) {
   const Picture p = MakePicture(23, 11, 7);
   for (const size_t idatBytes : {size_t{1}, size_t{2}, size_t{7}, size_t{100}}) {
     std::vector<FileChunk> chunks = PngChunks(p, true, 4, idatBytes);
@@ -136,7 +263,7 @@ TEST(PngPicture, ImageDataCutIntoManyIdatChunks) {
   }
 }
 
-TEST(PngPicture, AncillaryChunksAndASuggestedPaletteArePassedOver) {
+TEST(PngReader, AncillaryChunksAndASuggestedPaletteArePassedOver) {
   const Picture p = MakePicture(6, 4, 3);
   std::vector<FileChunk> chunks = PngChunks(p, false, 2);
   chunks.insert(chunks.begin() + 1, {"PLTE", Bytes(6, 0x40), {}});
@@ -148,7 +275,7 @@ TEST(PngPicture, AncillaryChunksAndASuggestedPaletteArePassedOver) {
 
 // A part at an offset in a larger bitmap: only the part's pixels change, rows above it still
 // feed the filters of the rows below.
-TEST(PngPicture, PartOfThePictureAtAnOffset) {
+TEST(PngReader, PartOfThePictureAtAnOffset) {
   const Picture p = MakePicture(37, 23, 11);
   for (const bool alpha : {false, true}) {
     for (const uint8_t filter : {uint8_t{1}, uint8_t{2}, uint8_t{3}, uint8_t{4}}) {
@@ -161,7 +288,7 @@ TEST(PngPicture, PartOfThePictureAtAnOffset) {
                    {{36, 22, 37, 23}, {0, 0}},
                    {{10, 10, 10, 15}, {1, 1}}};
       for (const auto& c : cases) {
-        PngPicture picture = PngPicture::FromBytes(file);
+        PngReader picture = PngReader::FromBytes(file);
         TBitmap bitmap(PixelFormat::Rgb32());
         bitmap.SetSize(40, 30);
         const uint32_t white = bitmap.WhiteValue();
@@ -181,7 +308,7 @@ TEST(PngPicture, PartOfThePictureAtAnOffset) {
   }
 }
 
-TEST(PngPicture, PartsOutsideThePictureOrTheBitmapAreRefusedBeforeAnyWrite) {
+TEST(PngReader, PartsOutsideThePictureOrTheBitmapAreRefusedBeforeAnyWrite) {
   const Picture p = MakePicture(8, 6, 1);
   const Bytes file = Serialize(PngChunks(p, false, 0));
   const struct {
@@ -193,7 +320,7 @@ TEST(PngPicture, PartsOutsideThePictureOrTheBitmapAreRefusedBeforeAnyWrite) {
                {{0, 0, 8, 6}, {3, 0}, 10, 10},  {{0, 0, 8, 6}, {0, 5}, 10, 10},
                {{0, 0, 4, 4}, {-1, 0}, 10, 10}, {{0, 0, 8, 6}, {0, 0}, 7, 6}};
   for (const auto& c : cases) {
-    PngPicture picture = PngPicture::FromBytes(file);
+    PngReader picture = PngReader::FromBytes(file);
     TBitmap bitmap(PixelFormat::Rgb32());
     bitmap.SetSize(c.bitmapWidth, c.bitmapHeight);
     EXPECT_THROW(picture.Decode(c.part, bitmap, c.at), Exception)
@@ -203,14 +330,14 @@ TEST(PngPicture, PartsOutsideThePictureOrTheBitmapAreRefusedBeforeAnyWrite) {
         ASSERT_EQ(bitmap.GetPixel(x, y), bitmap.WhiteValue());
     }
   }
-  PngPicture picture = PngPicture::FromBytes(file);
+  PngReader picture = PngReader::FromBytes(file);
   TBitmap bitmap24(PixelFormat::Bgr24());
   bitmap24.SetSize(8, 6);
   EXPECT_THROW(picture.Decode({0, 0, 8, 6}, bitmap24, {0, 0}), Exception);
 }
 
 // Our own writer's files (filter Sub, colour type 2) read back to the bitmap they came from.
-TEST(PngPicture, ReadsTheFilesOfOurWriter) {
+TEST(PngReader, ReadsTheFilesOfOurWriter) {
   for (const auto& [width, height] : {std::pair{1, 1}, {3, 2}, {21, 13}, {64, 9}}) {
     TBitmap original(PixelFormat::Rgb32());
     original.SetSize(width, height);
@@ -225,10 +352,10 @@ TEST(PngPicture, ReadsTheFilesOfOurWriter) {
   }
 }
 
-class PngPictureFile : public ::testing::Test {
+class PngReaderFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = ::testing::TempDir() + "png_picture_XXXXXX";
+    std::string pattern = ::testing::TempDir() + "png_reader_XXXXXX";
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     dir_ = pattern;
   }
@@ -244,14 +371,14 @@ class PngPictureFile : public ::testing::Test {
 };
 
 // Noise does not compress, so the file spans several of the reader's blocks.
-TEST_F(PngPictureFile, ReadsAFileLargerThanOneReadBlock) {
+TEST_F(PngReaderFile, ReadsAFileLargerThanOneReadBlock) {
   const Picture p = MakePicture(512, 384, 5);
   std::vector<Bytes> files;
   for (const bool alpha : {false, true}) {
     const Bytes file = Serialize(PngChunks(p, alpha, 2, 8192));
     ASSERT_GT(file.size(), 150000u);
     const std::string path = Write(alpha ? "rgba.png" : "rgb.png", file);
-    PngPicture picture = PngPicture::Open(path);
+    PngReader picture = PngReader::Open(path);
     EXPECT_EQ(picture.HasAlpha(), alpha);
     TBitmap bitmap(PixelFormat::Rgb32());
     bitmap.SetSizeUnfilled(picture.Width(), picture.Height());
@@ -260,10 +387,10 @@ TEST_F(PngPictureFile, ReadsAFileLargerThanOneReadBlock) {
   }
 }
 
-TEST_F(PngPictureFile, AMissingFileNamesItsPath) {
+TEST_F(PngReaderFile, AMissingFileNamesItsPath) {
   const std::string path = dir_ + "/missing.png";
   try {
-    PngPicture::Open(path);
+    PngReader::Open(path);
     FAIL() << "no exception";
   } catch (const EPngNotSupported&) {
     FAIL() << "a missing file is not a form of PNG";
@@ -274,7 +401,7 @@ TEST_F(PngPictureFile, AMissingFileNamesItsPath) {
 
 // The whole file read, its top-left corner (the whole of the small pictures here) decoded.
 void ReadAll(const Bytes& file) {
-  PngPicture picture = PngPicture::FromBytes(file);
+  PngReader picture = PngReader::FromBytes(file);
   const int width = std::min(picture.Width(), 64), height = std::min(picture.Height(), 64);
   TBitmap bitmap(PixelFormat::Rgb32());
   bitmap.SetSizeUnfilled(width, height);
@@ -288,7 +415,7 @@ struct Failure {
   const char* message;  // part of the text
 };
 
-TEST(PngPicture, CorruptFilesRaiseAndOtherFormsAreNotSupported) {
+TEST(PngReader, CorruptFilesRaiseAndOtherFormsAreNotSupported) {
   const Picture p = MakePicture(9, 5, 2);
   const auto good = [&] { return PngChunks(p, false, 2); };
   const auto rows = [&](int count, Bytes extra = {}) {
@@ -507,7 +634,7 @@ TEST(PngPicture, CorruptFilesRaiseAndOtherFormsAreNotSupported) {
 
 // A file cut anywhere raises: never a crash, never a read past its end (the sanitizer build
 // sees to that), never a silent success.
-TEST(PngPicture, AFileCutAnywhereRaises) {
+TEST(PngReader, AFileCutAnywhereRaises) {
   const Picture p = MakePicture(13, 6, 9);
   for (const bool alpha : {false, true}) {
     const Bytes file = Serialize(PngChunks(p, alpha, 4, 16));
@@ -520,10 +647,10 @@ TEST(PngPicture, AFileCutAnywhereRaises) {
   }
 }
 
-TEST(PngPicture, DecodesOnce) {
+TEST(PngReader, DecodesOnce) {
   const Picture p = MakePicture(4, 4, 1);
   const Bytes file = Serialize(PngChunks(p, false, 0));
-  PngPicture picture = PngPicture::FromBytes(file);
+  PngReader picture = PngReader::FromBytes(file);
   TBitmap bitmap(PixelFormat::Rgb32());
   bitmap.SetSize(4, 4);
   picture.Decode({0, 0, 4, 4}, bitmap, {0, 0});

@@ -26,21 +26,21 @@ class EPngNotSupported : public Exception {
 // Where the file's bytes come from (a file read in blocks, or memory).
 class PngInput;
 
-class PngPicture {
+class PngReader {
  public:
   // Reads the signature and the header. Raises Exception when the file cannot be read or is not
   // a sound PNG file, EPngNotSupported when it is in a form this reader does not decode.
-  static PngPicture Open(const std::string& path);
-  // The same over bytes in memory, which must outlive the picture.
-  static PngPicture FromBytes(std::span<const uint8_t> bytes);
+  static PngReader Open(const std::string& path);
+  // The same over bytes in memory, which must outlive the reader.
+  static PngReader FromBytes(std::span<const uint8_t> bytes);
 
-  PngPicture(PngPicture&&) noexcept;
-  PngPicture& operator=(PngPicture&&) noexcept;
-  ~PngPicture();
+  PngReader(PngReader&&) noexcept;
+  PngReader& operator=(PngReader&&) noexcept;
+  ~PngReader();
 
   int Width() const { return width_; }
   int Height() const { return height_; }
-  bool HasAlpha() const { return colourType_ == 6; }
+  bool HasAlpha() const { return hasAlpha_; }
 
   // Decodes `part` of the picture (picture coordinates, within the picture) into the 32-bit
   // `bitmap` with its top-left pixel at `at`: 0x00RRGGBB, alpha dropped. The rest of the bitmap
@@ -51,13 +51,13 @@ class PngPicture {
   void Decode(const Rect& part, TBitmap& bitmap, Point at);
 
  private:
-  explicit PngPicture(std::unique_ptr<PngInput> input);
+  explicit PngReader(std::unique_ptr<PngInput> input);
   void ReadHeader();
 
   std::unique_ptr<PngInput> input_;
   int width_ = 0;
   int height_ = 0;
-  uint8_t colourType_ = 0;
+  bool hasAlpha_ = false;
   bool decoded_ = false;
 };
 
