@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QTextLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 #include <cmath>
@@ -167,24 +168,29 @@ class MessageBox : public QDialog {
   }
   void changeEvent(QEvent* event) override {
     QDialog::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || !(windowState() & Qt::WindowMinimized)) {
+      return;
+    }
     // A minimised box would keep the window blocked with nothing on the screen to close: it
     // comes back at once, over the window, on the window's screen. Window managers minimise a
     // box's window with it, so that comes back too.
-    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized)) {
-      QPointer<MessageBox> self(this);
-      QMetaObject::invokeMethod(
-          this,
-          [self] {
-            if (!self) return;
-            if (self->window_ && self->window_->isVisible())
-              self->window_->setWindowState(self->window_->windowState() & ~Qt::WindowMinimized);
-            self->setWindowState(self->windowState() & ~Qt::WindowMinimized);
-            self->show();
-            self->Place();
-            self->ComeToFront();
-          },
-          Qt::QueuedConnection);
-    }
+    QPointer<MessageBox> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self] {
+          if (!self) return;
+          if (self->window_ && self->window_->isVisible())
+            self->window_->setWindowState(self->window_->windowState() & ~Qt::WindowMinimized);
+          self->setWindowState(self->windowState() & ~Qt::WindowMinimized);
+          self->show();
+          self->Place();
+          // The focus can be given only once the window manager has put the box back, which it
+          // tells no one; the window's own return may take it meanwhile.
+          for (const int delay : {100, 400}) {
+            QTimer::singleShot(delay, self, [self] { self->ComeToFront(); });
+          }
+        },
+        Qt::QueuedConnection);
   }
   void keyPressEvent(QKeyEvent* event) override {
     if (event->matches(QKeySequence::Copy)) {

@@ -641,19 +641,23 @@ TEST(Window, AFailureReportCannotBeMinimised) {
   ASSERT_TRUE(report.has_value());
   ExpectInFront(desktop, program, report->id);
 
-  desktop.Xdotool("windowminimize " + std::to_string(report->id));
-  Pause(500ms);
-  EXPECT_TRUE(Eventually([&] {
+  const auto viewable = [&](unsigned long id) {
     const auto windows = desktop.Windows();
     return std::any_of(windows.begin(), windows.end(),
-                       [&](const DesktopWindow& w) { return w.id == report->id && w.viewable; });
-  })) << "still shown";
+                       [&](const DesktopWindow& w) { return w.id == id && w.viewable; });
+  };
+  desktop.Xdotool("windowminimize " + std::to_string(report->id));
+  Pause(500ms);
+  EXPECT_TRUE(Eventually([&] { return viewable(report->id); })) << "still shown";
+  // Window managers minimise the window with its box: it comes back too.
+  EXPECT_TRUE(Eventually([&] { return viewable(program.Window().id); })) << "the window shown";
   ExpectInFront(desktop, program, report->id);
   CloseWithReturn(desktop, program, report->id);
 
-  // The window, minimised with the box, is back and not left blocked: its button takes the next
-  // shot (the pointer comes to it from elsewhere, as a user's does).
+  // The window is not left blocked: its button takes the next shot (the pointer comes to it
+  // from elsewhere, as a user's does).
   fs::create_directory(program.ShotFolder());
+  EXPECT_TRUE(Eventually([&] { return ActiveWindow(desktop) == program.Window().id; }));
   desktop.Xdotool("mousemove 5 5");
   Pause(300ms);
   program.Click("btn_screenshot");
