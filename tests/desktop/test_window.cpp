@@ -574,12 +574,16 @@ void ExpectInFront(const VirtualDesktop& desktop, Program& program, unsigned lon
   XReference screen(desktop.DisplayName());
   int x = 0, y = 0, w = 0, h = 0;
   long left = 0, right = 0, top = 0, bottom = 0;
-  screen.Geometry(box, &x, &y, &w, &h);
-  screen.FrameExtents(box, &left, &right, &top, &bottom);
-  EXPECT_GE(x - left, 0);
-  EXPECT_GE(y - top, 0);
-  EXPECT_LE(x + w + right, desktop.Width());
-  EXPECT_LE(y + h + bottom, desktop.Height());
+  // The box settles once the window manager has told its frame.
+  const bool onScreen = Eventually([&] {
+    screen.Geometry(box, &x, &y, &w, &h);
+    screen.FrameExtents(box, &left, &right, &top, &bottom);
+    return x - left >= 0 && y - top >= 0 && x + w + right <= desktop.Width() &&
+           y + h + bottom <= desktop.Height();
+  });
+  EXPECT_TRUE(onScreen) << "frame " << x - left << "," << y - top << " to " << x + w + right
+                        << "," << y + h + bottom << " on a screen of " << desktop.Width() << "x"
+                        << desktop.Height();
 }
 
 // Return reaches the box that has the focus, and closes it.
