@@ -4,9 +4,9 @@
 
 #include <random>
 
+#include "platform/png/png_chunks.h"
+#include "platform/png/png_writer.h"
 #include "tests/support/png_support.h"
-#include "writers/png_chunks.h"
-#include "writers/png_writer.h"
 
 namespace pruvo {
 namespace {

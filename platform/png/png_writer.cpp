@@ -1,4 +1,4 @@
-#include "writers/png_writer.h"
+#include "platform/png/png_writer.h"
 
 #include <algorithm>
 

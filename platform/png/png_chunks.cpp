@@ -1,4 +1,4 @@
-#include "writers/png_chunks.h"
+#include "platform/png/png_chunks.h"
 
 #include <algorithm>
 #include <climits>
@@ -13,7 +13,7 @@
 #include <immintrin.h>
 #endif
 
-#include "writers/png_writer.h"
+#include "platform/png/png_writer.h"
 
 namespace pruvo {
 
