@@ -52,11 +52,11 @@ void MemorySink::WritePieces(std::span<const struct iovec> pieces) {
 }
 
 void EncodeToFile(const std::string& path, const std::function<void(ByteSink&)>& encode) {
-  OutputFile file = OutputFile::CreateAlways(path);
+  OutputFile file = OutputFile::CreateNew(path);
   FileSink sink(file);
   encode(sink);
   sink.Flush();
-  file.Close();
+  file.Commit();
 }
 
 }  // namespace pruvo

@@ -51,9 +51,10 @@ class MemorySink : public ByteSink {
   std::vector<uint8_t> bytes_;
 };
 
-// Creates the file at `path` (replacing one of that name) before anything is encoded, has
-// `encode` write into it and closes it. Raises EFCreateError, EWriteError and what `encode`
-// raises; after a failure the file keeps what had reached it.
+// Makes the file for `path` before anything is encoded (OutputFile::CreateNew), has `encode`
+// write into it, and gives it its name once it is complete. Raises EFCreateError, EWriteError
+// and what `encode` raises; after a failure there is no file, and a file of that name that was
+// there or came meanwhile is left as it is.
 void EncodeToFile(const std::string& path, const std::function<void(ByteSink&)>& encode);
 
 }  // namespace pruvo

@@ -2,10 +2,14 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <random>
 #include <vector>
 
 #include "platform/core/exceptions.h"
@@ -22,10 +26,60 @@ int UniqueFd::Close() noexcept {
   return fd >= 0 ? ::close(fd) : 0;
 }
 
-OutputFile OutputFile::CreateAlways(const std::string& path) {
-  UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+namespace {
+
+// The folder a path names its file in.
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A hidden name in the folder of `path` that no file has, held by the open file it gives.
+UniqueFd CreateHidden(const std::string& path, std::string* name) {
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, "%08x", random());
+    *name = FolderOf(path) + "/.pruvo-screenshot-" + suffix;
+    UniqueFd fd(::open(name->c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (fd.Valid() || errno != EEXIST) return fd;
+  }
+  return UniqueFd();
+}
+
+}  // namespace
+
+OutputFile OutputFile::CreateNew(const std::string& path) {
+  // What only the name decides is told now, before anything is written, as a create would.
+  const size_t slash = path.rfind('/');
+  const size_t nameLength = path.size() - (slash == std::string::npos ? 0 : slash + 1);
+  if (nameLength > NAME_MAX) throw EFCreateError(path, ENAMETOOLONG);
+  struct stat existing;
+  if (::lstat(path.c_str(), &existing) == 0) throw EFCreateError(path, EEXIST);
+
+  UniqueFd fd(::open(FolderOf(path).c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC, 0666));
+  if (fd.Valid()) return OutputFile(std::move(fd), path, {});
+  if (errno != EOPNOTSUPP && errno != EISDIR) throw EFCreateError(path, errno);
+  std::string temporary;
+  fd = CreateHidden(path, &temporary);
   if (!fd.Valid()) throw EFCreateError(path, errno);
-  return OutputFile(std::move(fd));
+  return OutputFile(std::move(fd), path, std::move(temporary));
+}
+
+OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
+  if (this != &other) {
+    Discard();
+    fd_ = std::move(other.fd_);
+    path_ = std::exchange(other.path_, {});
+    temporary_ = std::exchange(other.temporary_, {});
+  }
+  return *this;
+}
+
+void OutputFile::Discard() noexcept {
+  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  temporary_.clear();
 }
 
 void OutputFile::Write(std::span<const std::byte> bytes) {
@@ -53,9 +107,29 @@ void OutputFile::WriteVector(std::span<const struct iovec> pieces) {
   }
 }
 
-void OutputFile::Close() {
+void OutputFile::Commit() {
+  if (!path_.empty()) {
+    int linked;
+    if (temporary_.empty()) {
+      // An unnamed file is linked through its descriptor's entry in /proc, which fails rather
+      // than replace a file of that name.
+      const std::string self = "/proc/self/fd/" + std::to_string(fd_.Get());
+      linked = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path_.c_str(), AT_SYMLINK_FOLLOW);
+    } else {
+      linked = ::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, path_.c_str(), RENAME_NOREPLACE);
+      if (linked != 0 && errno == EINVAL) {
+        // A file system without renames that keep a file: a link fails on a name taken, too.
+        linked = ::link(temporary_.c_str(), path_.c_str());
+      }
+    }
+    if (linked != 0) throw EFCreateError(path_, errno);
+  }
+  Discard();
   // Linux has let the descriptor go even when close is interrupted, so EINTR is no failure.
-  if (fd_.Close() != 0 && errno != EINTR) throw EWriteError();
+  if (fd_.Close() != 0 && errno != EINTR) {
+    if (!path_.empty()) ::unlink(path_.c_str());
+    throw EWriteError();
+  }
 }
 
 std::string AbsolutePath(const std::string& path) {

@@ -1,5 +1,5 @@
-// Files as the system writes them: created always (an existing file is replaced), written in
-// full or not at all.
+// Files as the system writes them: a new file appears under its name whole or not at all, and
+// never in place of another.
 #pragma once
 
 #include <sys/uio.h>
@@ -44,17 +44,25 @@ class UniqueFd {
   int fd_ = -1;
 };
 
-// An open output file, closed when the object goes.
+// An output file. One made by CreateNew has no name while it is written, so no other program
+// sees it half-written; Commit gives it its name. One that is never committed leaves nothing.
 class OutputFile {
  public:
-  // Creates or truncates the file for reading and writing; raises EFCreateError.
-  static OutputFile CreateAlways(const std::string& path);
+  // Makes the file for `path` in its folder, unnamed (or under a hidden temporary name where the
+  // file system cannot make one unnamed). Raises EFCreateError, with the reason a create of
+  // `path` itself would give: a missing or closed folder, a name too long, a name taken.
+  static OutputFile CreateNew(const std::string& path);
+  // An open descriptor written as it is; Commit only closes it.
+  explicit OutputFile(UniqueFd fd) : fd_(std::move(fd)) {}
 
-  OutputFile(OutputFile&& other) noexcept = default;
-  OutputFile& operator=(OutputFile&& other) noexcept = default;
+  OutputFile(OutputFile&& other) noexcept
+      : fd_(std::move(other.fd_)),
+        path_(std::exchange(other.path_, {})),
+        temporary_(std::exchange(other.temporary_, {})) {}
+  OutputFile& operator=(OutputFile&& other) noexcept;
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
-  ~OutputFile() = default;
+  ~OutputFile() { Discard(); }
 
   // Writes every byte or raises EWriteError ("Stream write error"); retries a write that the
   // kernel took in part, and stops at a write that makes no progress.
@@ -63,11 +71,20 @@ class OutputFile {
   void WriteVector(std::span<const struct iovec> pieces);
 
   int Descriptor() const { return fd_.Get(); }
-  void Close();  // raises EWriteError when the kernel reports a failed close
+  // Gives the complete file its name and closes it. A file that took the name meanwhile is left
+  // alone: EFCreateError ("File exists"), and this file is gone. A failed close raises
+  // EWriteError and takes the name away again.
+  void Commit();
 
  private:
-  explicit OutputFile(UniqueFd fd) : fd_(std::move(fd)) {}
+  OutputFile(UniqueFd fd, std::string path, std::string temporary)
+      : fd_(std::move(fd)), path_(std::move(path)), temporary_(std::move(temporary)) {}
+  // Removes what an uncommitted file left: its temporary name.
+  void Discard() noexcept;
+
   UniqueFd fd_;
+  std::string path_;       // the name to give; empty for a descriptor written as it is
+  std::string temporary_;  // the hidden name meanwhile; empty for an unnamed file
 };
 
 // The path made absolute against the working folder, without touching the file system beyond

@@ -11,6 +11,7 @@
 
 #include "platform/core/exceptions.h"
 #include "platform/core/pixel_buffer.h"
+#include "tests/support/file_size_limit.h"
 
 namespace pruvo {
 namespace {
@@ -66,6 +67,7 @@ TEST_F(BmpWriter, RowPaddingIsZeroOverDirtyMemory) {
     PixelBuffer dirty(b.ByteSize());
     std::memset(dirty.data(), 0xAB, dirty.size());
     b.UseRows(std::move(dirty));
+    std::filesystem::remove(Path("p.bmp"));
     WriteBmpFile(b, Path("p.bmp"));
     const std::vector<uint8_t> file = ReadFile(Path("p.bmp"));
     const size_t rowBytes = b.RowBytes();
@@ -115,6 +117,7 @@ TEST_F(BmpWriter, RowPaddingAtEveryDepth) {
     SCOPED_TRACE(std::to_string(c.format.bitsPerPixel) + " bits, width " + std::to_string(c.width));
     TBitmap b(c.format, c.format.IsIndexed() ? grey : std::vector<RgbQuad>{});
     b.SetSize(c.width, c.height);
+    std::filesystem::remove(Path("p.bmp"));
     WriteBmpFile(b, Path("p.bmp"));
     const std::vector<uint8_t> f = ReadFile(Path("p.bmp"));
     const size_t colours = c.fileBits <= 8 ? 256 : 0;
@@ -150,6 +153,7 @@ TEST_F(BmpWriter, RowPaddingAtEveryDepth) {
 TEST_F(BmpWriter, SixteenBitDisplaysAreWrittenFiveFiveFive) {
   for (const PixelFormat format : {PixelFormat::Rgb565(), PixelFormat::Rgb555()}) {
     const TBitmap b = Pattern(format);
+    std::filesystem::remove(Path("s.bmp"));
     WriteBmpFile(b, Path("s.bmp"));
     const std::vector<uint8_t> f = ReadFile(Path("s.bmp"));
     ASSERT_EQ(f.size(), 54u + 8 * 2);
@@ -186,23 +190,33 @@ TEST_F(BmpWriter, EmptyBitmapGivesAnEmptyFile) {
     b.SetSize(w, h);
     WriteBmpFile(b, Path("e.bmp"));
     EXPECT_EQ(std::filesystem::file_size(Path("e.bmp")), 0u);
+    std::filesystem::remove(Path("e.bmp"));
   }
 }
 
-TEST_F(BmpWriter, ReplacesALongerFile) {
+TEST_F(BmpWriter, NeverReplacesAFile) {
   { std::ofstream(Path("r.bmp")) << std::string(100000, 'x'); }
-  WriteBmpFile(Pattern(PixelFormat::Rgb32()), Path("r.bmp"));
-  EXPECT_EQ(std::filesystem::file_size(Path("r.bmp")), 78u);
+  try {
+    WriteBmpFile(Pattern(PixelFormat::Rgb32()), Path("r.bmp"));
+    FAIL();
+  } catch (const EFCreateError& e) {
+    EXPECT_EQ(std::string(e.what()), "Cannot create file \"" + Path("r.bmp") + "\". File exists");
+  }
+  EXPECT_EQ(std::filesystem::file_size(Path("r.bmp")), 100000u);
 }
 
 TEST_F(BmpWriter, Failures) {
   EXPECT_THROW(WriteBmpFile(Pattern(PixelFormat::Rgb32()), Path("missing/x.bmp")), EFCreateError);
-  try {
-    WriteBmpFile(Pattern(PixelFormat::Rgb565()), "/dev/full");
-    FAIL();
-  } catch (const EWriteError& e) {
-    EXPECT_STREQ(e.what(), "Stream write error");
+  {
+    test::FileSizeLimit full(40);
+    try {
+      WriteBmpFile(Pattern(PixelFormat::Rgb565()), Path("full.bmp"));
+      FAIL();
+    } catch (const EWriteError& e) {
+      EXPECT_STREQ(e.what(), "Stream write error");
+    }
   }
+  EXPECT_FALSE(std::filesystem::exists(Path("full.bmp")));
 }
 
 }  // namespace

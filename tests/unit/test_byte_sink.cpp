@@ -1,8 +1,10 @@
-// The two sides of the encoders' byte sink: the file side's gathering of small pieces, and the
-// file made before anything is encoded into it.
+// The two sides of the encoders' byte sink: the file side's gathering of small pieces, and a
+// file that appears under its name whole or not at all.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -12,6 +14,7 @@
 #include "platform/core/byte_sink.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/files.h"
+#include "tests/support/file_size_limit.h"
 
 namespace pruvo {
 namespace {
@@ -54,8 +57,13 @@ TEST_F(ByteSinkTest, FileSideGathersSmallPiecesAndKeepsTheOrder) {
       {{5}, 78634},
   };
   const fs::path path = dir_ / "pieces";
-  OutputFile file = OutputFile::CreateAlways(path.string());
+  OutputFile file = OutputFile::CreateNew(path.string());
   FileSink sink(file);
+  // Until it is complete the file has no name.
+  const auto written = [&] {
+    struct stat info;
+    return ::fstat(file.Descriptor(), &info) == 0 ? size_t(info.st_size) : size_t(-1);
+  };
   MemorySink memory;
   Bytes expected;
   uint8_t next = 0;
@@ -70,42 +78,78 @@ TEST_F(ByteSinkTest, FileSideGathersSmallPiecesAndKeepsTheOrder) {
     for (Bytes& d : data) pieces.push_back({d.data(), d.size()});
     sink.WritePieces(pieces);
     memory.WritePieces(pieces);
-    EXPECT_EQ(fs::file_size(path), call.onDisk) << expected.size();
+    EXPECT_EQ(written(), call.onDisk) << expected.size();
+    EXPECT_FALSE(fs::exists(path));
   }
   sink.Flush();
-  file.Close();
+  file.Commit();
   EXPECT_EQ(ReadFile(path), expected);
   EXPECT_EQ(memory.Bytes(), expected);
 }
 
-TEST_F(ByteSinkTest, TheFileIsMadeBeforeTheEncoderRunsAndKeepsWhatReachedIt) {
+// Whatever happens during the encoding, the folder holds the complete file under its name or
+// nothing of it, and a file of that name, there before or come meanwhile, is never replaced.
+TEST_F(ByteSinkTest, AFileAppearsWholeOrNotAtAll) {
   const fs::path path = dir_ / "shot";
-  std::ofstream(path) << std::string(10000, 'x');
+  const auto folderHolds = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename());
+    return names;
+  };
+  const auto say = [](const char* text) {
+    return [text](ByteSink& sink) {
+      sink.Write(std::as_bytes(std::span(text, std::strlen(text))));
+    };
+  };
+
+  // A failed encoding leaves nothing, not even its bytes under another name.
   EXPECT_THROW(EncodeToFile(path.string(),
                             [&](ByteSink& sink) {
-                              EXPECT_EQ(fs::file_size(path), 0u);
-                              sink.Write(std::as_bytes(std::span("gathered", 8)));
+                              say("gathered")(sink);
+                              EXPECT_TRUE(folderHolds().empty());
                               throw EJPEG(41);
                             }),
                EJPEG);
-  EXPECT_EQ(fs::file_size(path), 0u);
+  EXPECT_TRUE(folderHolds().empty());
 
-  EncodeToFile(path.string(),
-               [](ByteSink& sink) { sink.Write(std::as_bytes(std::span("ok", 2))); });
+  EncodeToFile(path.string(), say("ok"));
   EXPECT_EQ(ReadFile(path), (Bytes{'o', 'k'}));
 
+  // A name taken is refused before anything is encoded, and the file there is kept.
   bool encoded = false;
+  try {
+    EncodeToFile(path.string(), [&](ByteSink&) { encoded = true; });
+    ADD_FAILURE() << "a file was replaced";
+  } catch (const EFCreateError& e) {
+    EXPECT_EQ(std::string(e.what()), "Cannot create file \"" + path.string() + "\". File exists");
+  }
+  EXPECT_FALSE(encoded);
+  EXPECT_EQ(ReadFile(path), (Bytes{'o', 'k'}));
+
+  // A file that takes the name while the shot is encoded is kept as well.
+  const fs::path other = dir_ / "other";
+  EXPECT_THROW(EncodeToFile(other.string(),
+                            [&](ByteSink& sink) {
+                              std::ofstream(other) << "theirs";
+                              say("mine")(sink);
+                            }),
+               EFCreateError);
+  EXPECT_EQ(ReadFile(other), (Bytes{'t', 'h', 'e', 'i', 'r', 's'}));
+  EXPECT_EQ(folderHolds().size(), 2u);
+
+  // A missing folder is told before anything is encoded.
   EXPECT_THROW(
       EncodeToFile((dir_ / "missing" / "shot").string(), [&](ByteSink&) { encoded = true; }),
       EFCreateError);
   EXPECT_FALSE(encoded);
 
-  if (access("/dev/full", W_OK) == 0) {
-    // The bytes still gathered at the end leave, and their failure is reported.
-    EXPECT_THROW(EncodeToFile("/dev/full",
-                              [](ByteSink& sink) { sink.Write(std::as_bytes(std::span("a", 1))); }),
-                 EWriteError);
+  // The bytes still gathered at the end leave, and their failure is reported: no file.
+  {
+    test::FileSizeLimit full(1);
+    EXPECT_THROW(EncodeToFile((dir_ / "full").string(), say("ab")), EWriteError);
   }
+  EXPECT_FALSE(fs::exists(dir_ / "full"));
+  EXPECT_EQ(folderHolds().size(), 2u);
 }
 
 }  // namespace

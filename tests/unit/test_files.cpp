@@ -36,7 +36,7 @@ TEST(Files, SystemTextIsTrimmed) {
 TEST(Files, CreateErrorNamesTheAbsolutePath) {
   const std::string relative = "no-such-folder-here/x.bmp";
   try {
-    OutputFile::CreateAlways(relative);
+    OutputFile::CreateNew(relative);
     FAIL();
   } catch (const EFCreateError& e) {
     const std::string cwd = std::filesystem::current_path().string();
@@ -75,7 +75,7 @@ TEST(Files, UniqueFdClosesOnceByItsLastOwner) {
 }
 
 TEST(Files, ShortWriteIsReported) {
-  OutputFile file = OutputFile::CreateAlways("/dev/full");
+  OutputFile file(UniqueFd(::open("/dev/full", O_WRONLY | O_CLOEXEC)));
   const char data[10] = {};
   try {
     file.Write(std::as_bytes(std::span(data)));

@@ -215,6 +215,7 @@ TEST_F(ShotCommandTest, EachFileTypeHasItsWriterAndExtension) {
     controls_.fileType = c.type;
     command.NoteLiveStatusRefreshed();
     command.Run();
+    fs::remove(expected);
     c.write();
     const fs::path shot =
         folder_ / "ScreenShots" / (" 12.00.00 05-15-09 0 " + std::string(c.extension));
