@@ -32,7 +32,7 @@
 #include "bench/picture_sizes.h"
 #include "bench/ratio_reporter.h"
 #include "bench/screen_picture.h"
-#include "writers/png_writer.h"
+#include "platform/png/png_writer.h"
 
 #include "bench/heap_counter.h"
 

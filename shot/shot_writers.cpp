@@ -6,9 +6,9 @@
 
 #include "platform/core/exceptions.h"
 #include "platform/core/intconv.h"
+#include "platform/png/png_writer.h"
 #include "writers/bmp_writer.h"
 #include "writers/jpeg_writer.h"
-#include "writers/png_writer.h"
 
 namespace pruvo {
 

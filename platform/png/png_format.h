@@ -1,10 +1,11 @@
 // What the PNG format fixes, for the reader and the writer alike: the signature, big-endian
-// numbers, the chunk types, the colour types, the row filter types and the Paeth predictor, and
-// the processor check that picks their vector paths.
+// numbers, the chunk types and their CRC, the colour types, the row filter types and the Paeth
+// predictor, and the processor check that picks their vector paths.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 namespace pruvo::png {
 
@@ -18,6 +19,13 @@ constexpr ChunkType kIHDR = {'I', 'H', 'D', 'R'};
 constexpr ChunkType kPLTE = {'P', 'L', 'T', 'E'};
 constexpr ChunkType kIDAT = {'I', 'D', 'A', 'T'};
 constexpr ChunkType kIEND = {'I', 'E', 'N', 'D'};
+
+// The CRC that closes a chunk, over its type and then its data, by the compression library's
+// CRC-32.
+uint32_t ChunkCrc(const ChunkType& type, std::span<const uint8_t> data);
+// A chunk's CRC carried on over more of its data, for a chunk read in pieces:
+// ContinueCrc(ChunkCrc(type, a), b) is the ChunkCrc of the data a followed by b.
+uint32_t ContinueCrc(uint32_t crc, std::span<const uint8_t> data);
 
 // Every number in a PNG file is big-endian.
 constexpr uint32_t Get32BigEndian(const uint8_t* p) {

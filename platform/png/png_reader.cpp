@@ -179,7 +179,7 @@ class ChunkReader {
       Corrupt("the chunk " + TypeText(header.type) + " is too long");
     type_ = header.type;
     left_ = header.length;
-    crc_ = static_cast<uint32_t>(crc32_z(0, header.type.data(), header.type.size()));
+    crc_ = png::ChunkCrc(header.type, {});
     return header;
   }
 
@@ -191,7 +191,7 @@ class ChunkReader {
     if (piece.empty() && left_ > 0)
       Corrupt("the file is cut short in the chunk " + TypeText(type_));
     left_ -= piece.size();
-    crc_ = static_cast<uint32_t>(crc32_z(crc_, piece.data(), piece.size()));
+    crc_ = png::ContinueCrc(crc_, piece);
     return piece;
   }
 

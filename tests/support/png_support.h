@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "platform/core/bitmap.h"
-#include "writers/png_chunks.h"
+#include "platform/png/png_chunks.h"
 
 namespace pruvo::png {
 

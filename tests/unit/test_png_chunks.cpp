@@ -4,9 +4,9 @@
 
 #include <random>
 
+#include "platform/png/png_chunks.h"
+#include "platform/png/png_writer.h"
 #include "tests/support/png_support.h"
-#include "writers/png_chunks.h"
-#include "writers/png_writer.h"
 
 namespace pruvo {
 namespace {
@@ -21,6 +21,13 @@ TEST(PngCrc, FastCrcMatchesTheTableDrivenCrc) {
     for (auto& b : data) b = static_cast<uint8_t>(rng());
     const png::ChunkType type = {'I', 'D', 'A', 'T'};
     EXPECT_EQ(png::ChunkCrc(type, data), png::TableChunkCrc(type, data)) << length;
+    // Carried over pieces, as the reader takes a chunk, empty pieces included.
+    const std::span<const uint8_t> all(data);
+    for (size_t cut : {size_t{0}, length / 3, length}) {
+      uint32_t crc = png::ContinueCrc(png::ChunkCrc(type, {}), all.first(cut));
+      crc = png::ContinueCrc(png::ContinueCrc(crc, {}), all.subspan(cut));
+      EXPECT_EQ(crc, png::TableChunkCrc(type, data)) << length << " cut at " << cut;
+    }
   }
   // IEND's CRC is fixed by the format.
   EXPECT_EQ(png::TableChunkCrc({'I', 'E', 'N', 'D'}, {}), 0xAE426082u);

@@ -17,9 +17,9 @@
 
 #include "platform/core/exceptions.h"
 #include "platform/png/png_reader.h"
+#include "platform/png/png_writer.h"
 #include "tests/support/png_files.h"
 #include "tests/support/png_support.h"
-#include "writers/png_writer.h"
 
 namespace pruvo {
 namespace {

@@ -9,9 +9,9 @@
 #include <optional>
 
 #include "platform/core/exceptions.h"
+#include "platform/png/png_writer.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/png_support.h"
-#include "writers/png_writer.h"
 
 namespace pruvo {
 namespace {

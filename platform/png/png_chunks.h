@@ -1,6 +1,6 @@
-// The byte level of the PNG writer: the chunk classes and how each writes itself, the CRC that
-// closes every chunk, and the pieces that turn the image buffer into IDAT chunks (row filtering
-// and the deflate stream cut into chunks).
+// The byte level of the PNG writer: the chunk classes and how each writes itself, and the pieces
+// that turn the image buffer into IDAT chunks (row filtering and the deflate stream cut into
+// chunks).
 #pragma once
 
 #include <zlib.h>
@@ -17,6 +17,7 @@
 #include "platform/core/byte_sink.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/pixel_buffer.h"
+#include "platform/png/png_format.h"
 
 namespace pruvo {
 
@@ -30,24 +31,6 @@ class EPNGError : public Exception {
 };
 
 namespace png {
-
-// PNG filter types, and the bit each has in a set of them (TPNGObject::RowFilters).
-enum FilterType : uint8_t {
-  kFilterNone = 0,
-  kFilterSub = 1,
-  kFilterUp = 2,
-  kFilterAverage = 3,
-  kFilterPaeth = 4
-};
-constexpr uint8_t FilterBit(FilterType type) {
-  return static_cast<uint8_t>(1u << type);
-}
-constexpr uint8_t kAllFilters = 0x1F;
-
-using ChunkType = std::array<uint8_t, 4>;
-
-// The CRC of a chunk, over its type and then its data, by the compression library's CRC-32.
-uint32_t ChunkCrc(const ChunkType& type, std::span<const uint8_t> data);
 
 // The filter state of one image-data write: RowBuffer is the current row in PNG layout, and
 // FilteredRows holds one row per filter type tried, entry 0 being the unfiltered row, which is

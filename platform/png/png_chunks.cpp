@@ -1,8 +1,7 @@
-#include "writers/png_chunks.h"
+#include "platform/png/png_chunks.h"
 
 #include <algorithm>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -13,18 +12,11 @@
 #include <immintrin.h>
 #endif
 
-#include "writers/png_writer.h"
+#include "platform/png/png_writer.h"
 
 namespace pruvo {
 
 namespace {
-
-void Put32BigEndian(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v >> 24);
-  p[1] = static_cast<uint8_t>(v >> 16);
-  p[2] = static_cast<uint8_t>(v >> 8);
-  p[3] = static_cast<uint8_t>(v);
-}
 
 [[noreturn]] void RaiseCompressionError(int code, const char* detail) {
   std::string message = "PNG compression error " + std::to_string(code);
@@ -67,11 +59,6 @@ __attribute__((target("ssse3"))) size_t SwapBgrRowSsse3(const uint8_t* src, uint
   }
   return x;
 }
-
-bool HasSsse3() {
-  static const bool has = __builtin_cpu_supports("ssse3");
-  return has;
-}
 #endif
 
 // A buffer row as the PNG row's bytes: true colour turned to red, green, blue through the sample
@@ -89,7 +76,7 @@ void ConvertRow(const uint8_t* src, uint8_t* out, size_t width, size_t rowLength
   }
   size_t from = 0;
 #if defined(__x86_64__) || defined(__i386__)
-  if (HasSsse3()) from = SwapBgrRowSsse3(src, out, width);
+  if (png::HasSsse3()) from = SwapBgrRowSsse3(src, out, width);
 #endif
   for (size_t x = from; x < width; ++x) {
     out[3 * x] = src[3 * x + 2];
@@ -113,16 +100,6 @@ void SubFilter(const uint8_t* x, uint8_t* out, size_t length, size_t stride) {
   for (; i < length; ++i) out[i] = static_cast<uint8_t>(x[i] - x[i - stride]);
 }
 
-uint8_t PaethPredictor(int left, int up, int upLeft) {
-  const int p = left + up - upLeft;
-  const int toLeft = std::abs(p - left);
-  const int toUp = std::abs(p - up);
-  const int toUpLeft = std::abs(p - upLeft);
-  if (toLeft <= toUp && toLeft <= toUpLeft) return static_cast<uint8_t>(left);
-  if (toUp <= toUpLeft) return static_cast<uint8_t>(up);
-  return static_cast<uint8_t>(upLeft);
-}
-
 }  // namespace
 
 namespace png {
@@ -133,14 +110,6 @@ std::unique_ptr<uint8_t[]> AllocateBytes(size_t size) {
   } catch (const std::bad_alloc&) {
     throw EOutOfMemory();
   }
-}
-
-// ---- CRC ----
-
-uint32_t ChunkCrc(const ChunkType& type, std::span<const uint8_t> data) {
-  uLong crc = crc32_z(0, type.data(), type.size());
-  if (!data.empty()) crc = crc32_z(crc, data.data(), data.size());
-  return static_cast<uint32_t>(crc);
 }
 
 // ---- Row filters ----
@@ -238,8 +207,7 @@ void IdatDeflater::GiveWholeBuffer() {
 }
 
 void IdatDeflater::EmitIdat(std::span<const uint8_t> bytes) {
-  static constexpr ChunkType kIdat = {'I', 'D', 'A', 'T'};
-  TChunk::WriteFramed(sink_, kIdat, bytes);
+  TChunk::WriteFramed(sink_, kIDAT, bytes);
 }
 
 void IdatDeflater::DeflateBytes(std::span<const uint8_t> bytes) {
@@ -305,12 +273,12 @@ void TChunk::WriteFramed(ByteSink& sink) const {
 
 void TChunk::WriteFramed(ByteSink& sink, const png::ChunkType& type,
                          std::span<const uint8_t> data) {
-  if (data.size() > 0x7FFFFFFFu) throw EPNGError("PNG chunk too large");
+  if (data.size() > png::kMaxChunkLength) throw EPNGError("PNG chunk too large");
   uint8_t head[8];
-  Put32BigEndian(head, static_cast<uint32_t>(data.size()));  // data length
-  std::memcpy(head + 4, type.data(), 4);                     // chunk type
+  png::Put32BigEndian(head, static_cast<uint32_t>(data.size()));  // data length
+  std::memcpy(head + 4, type.data(), 4);                          // chunk type
   uint8_t tail[4];
-  Put32BigEndian(tail, png::ChunkCrc(type, data));  // CRC of type and data
+  png::Put32BigEndian(tail, png::ChunkCrc(type, data));  // CRC of type and data
   const struct iovec pieces[3] = {
       {head, sizeof head},
       {const_cast<uint8_t*>(data.data()), data.size()},
@@ -324,10 +292,10 @@ void TChunkIHDR::FillHeader(int width, int height, int bitsPerPixel) {
   header_.width = width;
   header_.height = height < 0 ? -height : height;
   if (bitsPerPixel >= 16) {
-    header_.colourType = 2;
+    header_.colourType = png::kColourRgb;
     header_.bitDepth = 8;
   } else {
-    header_.colourType = 3;
+    header_.colourType = png::kColourIndexed;
     header_.bitDepth = static_cast<uint8_t>(bitsPerPixel);
   }
 }
@@ -337,7 +305,9 @@ void TChunkIHDR::AllocImageBuffer() {
   palette_.clear();
   bits_ = PixelBuffer();
   int bufferBits = 24;
-  hasColorTable_ = header_.colourType == 0 || header_.colourType == 3 || header_.colourType == 4;
+  hasColorTable_ = header_.colourType == png::kColourGrey ||
+                   header_.colourType == png::kColourIndexed ||
+                   header_.colourType == png::kColourGreyAlpha;
   if (hasColorTable_) {
     // Depth 2 is held at 4 bits per pixel, 16 at 8.
     bufferBits = header_.bitDepth == 1 ? 1 : header_.bitDepth <= 4 ? 4 : 8;
@@ -357,9 +327,9 @@ void TChunkIHDR::AllocImageBuffer() {
 
 bool TChunkIHDR::WriteTo(ByteSink& sink) const {
   uint8_t data[13];
-  Put32BigEndian(data, static_cast<uint32_t>(header_.width));       // width
-  Put32BigEndian(data + 4, static_cast<uint32_t>(header_.height));  // height
-  data[8] = header_.bitDepth == 2 ? 4 : header_.bitDepth;           // the buffer holds 2 as 4
+  png::Put32BigEndian(data, static_cast<uint32_t>(header_.width));       // width
+  png::Put32BigEndian(data + 4, static_cast<uint32_t>(header_.height));  // height
+  data[8] = header_.bitDepth == 2 ? 4 : header_.bitDepth;                // the buffer holds 2 as 4
   data[9] = header_.colourType;
   data[10] = header_.compressionMethod;
   data[11] = header_.filterMethod;
@@ -393,8 +363,9 @@ bool TChunkIDAT::WriteTo(ByteSink& sink) const {
   const PngHeader& header = ihdr->Header();
   const size_t width = static_cast<size_t>(header.width);
   const size_t height = static_cast<size_t>(header.height);
-  const bool truecolour = header.colourType == 2;
-  if (!truecolour && header.colourType != 3) throw EPNGError("PNG colour type not written");
+  const bool truecolour = header.colourType == png::kColourRgb;
+  if (!truecolour && header.colourType != png::kColourIndexed)
+    throw EPNGError("PNG colour type not written");
 
   // Bytes of a row without its filter byte, and of one complete pixel (at least 1).
   const size_t rowLength =

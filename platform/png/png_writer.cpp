@@ -1,16 +1,10 @@
-#include "writers/png_writer.h"
+#include "platform/png/png_writer.h"
 
 #include <algorithm>
 
 #include "platform/core/exceptions.h"
 
 namespace pruvo {
-
-namespace {
-
-constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-
-}  // namespace
 
 TPNGObject::TPNGObject() {
   ClearImage();
@@ -63,7 +57,7 @@ void TPNGObject::WriteToStream(ByteSink& sink) const {
   if (!Valid()) return;
   // Checked before the first byte, so that a refused write leaves nothing half done.
   if (interlacing_ != 0) throw EPNGError("PNG interlaced writing is not supported");
-  sink.Write(std::as_bytes(std::span(kSignature)));
+  sink.Write(std::as_bytes(std::span(png::kSignature)));
   for (size_t i = 0; i < chunks_.Count(); ++i) chunks_.Item(i)->WriteTo(sink);
 }
 
