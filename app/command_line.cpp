@@ -10,7 +10,8 @@ namespace {
 const char* const kHelp =
     "Usage: %s [--help | --version | --shot]\n"
     "\n"
-    "Pruvo ScreenShot lives in the tray of an X11 or Wayland desktop. A left click on its icon shows or\n"
+    "Pruvo ScreenShot lives in the tray of an X11 or Wayland desktop. A left click on its icon "
+    "shows or\n"
     "hides its window, which holds every setting. The Print Screen key, anywhere on the\n"
     "desktop, or the window's button takes a shot of the desktop or of the active window and\n"
     "writes it as a numbered BMP, JPEG or PNG file.\n"

@@ -382,11 +382,12 @@ void TForm1::FormCreate() {
 
   if (!display_.ReadsPointer()) {
     // Wayland tells no client where the pointer is: there is nothing to mark.
-    const QString why = "The desktop does not tell programs where the pointer is, so no cursor "
-                        "position can be marked";
-    for (QWidget* control : {static_cast<QWidget*>(cb_includecursor),
-                             static_cast<QWidget*>(rdo_cursor), static_cast<QWidget*>(shp_colour),
-                             static_cast<QWidget*>(img_cursoricon)}) {
+    const QString why =
+        "The desktop does not tell programs where the pointer is, so no cursor "
+        "position can be marked";
+    for (QWidget* control :
+         {static_cast<QWidget*>(cb_includecursor), static_cast<QWidget*>(rdo_cursor),
+          static_cast<QWidget*>(shp_colour), static_cast<QWidget*>(img_cursoricon)}) {
       control->setEnabled(false);
       control->setToolTip(why);
     }

@@ -19,8 +19,8 @@ namespace {
 // module; then the library folder an installed program has it in, found from the executable's.
 void* LoadWindowModule(const std::string& executable, std::string& failures) {
   const std::string folder = executable.substr(0, executable.rfind('/') + 1);
-  for (const std::string& path : {folder + PRUVO_WINDOW_MODULE,
-                                  folder + PRUVO_MODULE_DIR "/" PRUVO_WINDOW_MODULE}) {
+  for (const std::string& path :
+       {folder + PRUVO_WINDOW_MODULE, folder + PRUVO_MODULE_DIR "/" PRUVO_WINDOW_MODULE}) {
     if (void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) return module;
     const char* why = ::dlerror();
     failures += "\n  " + std::string(why ? why : path);

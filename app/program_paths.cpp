@@ -56,7 +56,8 @@ std::string ApplicationTitle(const std::string& executablePath) {
     } else {
       char out[MB_LEN_MAX];
       std::mbstate_t outState{};
-      const size_t outLen = std::wcrtomb(out, static_cast<wchar_t>(std::towlower(static_cast<wint_t>(wc))), &outState);
+      const size_t outLen = std::wcrtomb(
+          out, static_cast<wchar_t>(std::towlower(static_cast<wint_t>(wc))), &outState);
       if (outLen == static_cast<size_t>(-1)) {
         title.append(name, pos, len);
       } else {

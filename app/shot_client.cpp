@@ -45,8 +45,8 @@ std::optional<int> RunShotRequest(int argc, const char* const argv[], std::FILE*
     return 1;
   }
   dbus_connection_set_exit_on_disconnect(bus.get(), false);
-  std::unique_ptr<DBusMessage, MessageUnref> call(dbus_message_new_method_call(
-      kShotServiceName, kShotObjectPath, kShotServiceName, "Shot"));
+  std::unique_ptr<DBusMessage, MessageUnref> call(
+      dbus_message_new_method_call(kShotServiceName, kShotObjectPath, kShotServiceName, "Shot"));
   int status = 1;
   if (!call) {
     std::fprintf(err, "%s: out of memory\n", program.c_str());

@@ -55,8 +55,8 @@ bool HandOverToRunningCopy() {
   // A copy started at the same moment holds the name a little before its window exists.
   const QDeadlineTimer deadline(10000);
   while (true) {
-    const QDBusMessage reply = bus.call(
-        QDBusMessage::createMethodCall(kShotServiceName, kShotObjectPath, kShotServiceName, "Show"));
+    const QDBusMessage reply = bus.call(QDBusMessage::createMethodCall(
+        kShotServiceName, kShotObjectPath, kShotServiceName, "Show"));
     if (reply.type() == QDBusMessage::ReplyMessage || deadline.hasExpired()) return true;
     QThread::msleep(50);
   }

@@ -29,7 +29,8 @@ Rect CaptureRect(const ShotControls& controls, Display& display) {
   if (source != Source::Desktop) {
     // With no active window the shot takes the whole desktop.
     if (const auto window = display.ForegroundWindow()) {
-      if (const auto rect = display.WindowRect(*window, source == Source::WindowWithFrame)) return *rect;
+      if (const auto rect = display.WindowRect(*window, source == Source::WindowWithFrame))
+        return *rect;
     }
     return desktop;
   }

@@ -15,7 +15,8 @@ constexpr int kStampOffset = 3;
 
 }  // namespace
 
-void DrawCursorMarker(TBitmap& bitmap, const ShotControls& controls, Display& display, Point origin) {
+void DrawCursorMarker(TBitmap& bitmap, const ShotControls& controls, Display& display,
+                      Point origin) {
   std::optional<CursorImage> cursor = display.Cursor();
   if (!cursor || cursor->Hidden()) return;
   const int64_t x = int64_t{cursor->x} - cursor->xhot + origin.x;
@@ -44,16 +45,16 @@ void StampText(TBitmap& bitmap, const StampFont& font, std::string_view text, in
   DrawArgbImage(bitmap, font.TextBox(text), left, top);
 }
 
-void StampTime(TBitmap& bitmap, const StampFont& font, const DateTimeTexts& texts, const ShotControls& controls,
-               Point origin) {
+void StampTime(TBitmap& bitmap, const StampFont& font, const DateTimeTexts& texts,
+               const ShotControls& controls, Point origin) {
   const std::string text = texts.TimeText();
   const int32_t y = StrToInt(controls.TimeY());
   const int32_t x = StrToInt(controls.TimeX());
   StampText(bitmap, font, text, x, y, origin);
 }
 
-void StampDate(TBitmap& bitmap, const StampFont& font, const DateTimeTexts& texts, const ShotControls& controls,
-               Point origin) {
+void StampDate(TBitmap& bitmap, const StampFont& font, const DateTimeTexts& texts,
+               const ShotControls& controls, Point origin) {
   const std::string text = texts.DateText();
   const int32_t y = StrToInt(controls.DateY());
   const int32_t x = StrToInt(controls.DateX());

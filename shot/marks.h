@@ -19,7 +19,8 @@ namespace pruvo {
 // position minus its hotspot): with the image drawn with its alpha (marker 0), or with the
 // 3 x 3 pixels from that point in the dot colour (marker 1). A cursor that cannot be read or is
 // hidden gives no marker. Never fails.
-void DrawCursorMarker(TBitmap& bitmap, const ShotControls& controls, Display& display, Point origin = {});
+void DrawCursorMarker(TBitmap& bitmap, const ShotControls& controls, Display& display,
+                      Point origin = {});
 
 // Black text on an opaque white box exactly its character cells, the box's top-left corner at
 // (x + 3, y + 3). An empty text draws nothing.
@@ -28,10 +29,10 @@ void StampText(TBitmap& bitmap, const StampFont& font, std::string_view text, in
 
 // The time text (taken now) as a stamp at the time position; the y field is converted before
 // the x field, so a bad y is the one reported. Raises EConvertError before drawing anything.
-void StampTime(TBitmap& bitmap, const StampFont& font, const DateTimeTexts& texts, const ShotControls& controls,
-               Point origin = {});
+void StampTime(TBitmap& bitmap, const StampFont& font, const DateTimeTexts& texts,
+               const ShotControls& controls, Point origin = {});
 // The same with the date text and the date position.
-void StampDate(TBitmap& bitmap, const StampFont& font, const DateTimeTexts& texts, const ShotControls& controls,
-               Point origin = {});
+void StampDate(TBitmap& bitmap, const StampFont& font, const DateTimeTexts& texts,
+               const ShotControls& controls, Point origin = {});
 
 }  // namespace pruvo

@@ -30,8 +30,15 @@ void Store(uint8_t* p, int bytes, uint32_t v) {
 TBitmap::TBitmap(PixelFormat format, std::vector<RgbQuad> palette, int64_t whitePixel)
     : format_(format), palette_(std::move(palette)), requestedWhite_(whitePixel) {
   switch (format_.bitsPerPixel) {
-    case 1: case 4: case 8: case 16: case 24: case 32: break;
-    default: throw std::invalid_argument("unsupported bits per pixel");
+    case 1:
+    case 4:
+    case 8:
+    case 16:
+    case 24:
+    case 32:
+      break;
+    default:
+      throw std::invalid_argument("unsupported bits per pixel");
   }
   red_ = MakeChannel(format_.redMask);
   green_ = MakeChannel(format_.greenMask);
@@ -72,10 +79,18 @@ uint8_t TBitmap::Expand(const Channel& c, uint32_t pixel) const {
   return static_cast<uint8_t>(out);
 }
 
-void TBitmap::SetWidth(int width) { Resize(width, height_, true); }
-void TBitmap::SetHeight(int height) { Resize(width_, height, true); }
-void TBitmap::SetSize(int width, int height) { Resize(width, height, true); }
-void TBitmap::SetSizeUnfilled(int width, int height) { Resize(width, height, false); }
+void TBitmap::SetWidth(int width) {
+  Resize(width, height_, true);
+}
+void TBitmap::SetHeight(int height) {
+  Resize(width_, height, true);
+}
+void TBitmap::SetSize(int width, int height) {
+  Resize(width, height, true);
+}
+void TBitmap::SetSizeUnfilled(int width, int height) {
+  Resize(width, height, false);
+}
 
 void TBitmap::Resize(int width, int height, bool fill) {
   width_ = std::max(width, 0);
@@ -93,7 +108,8 @@ void TBitmap::Resize(int width, int height, bool fill) {
 void TBitmap::UseRows(PixelBuffer rows) {
   if (rows.size() < ByteSize()) throw std::invalid_argument("rows smaller than the picture");
   bits_ = std::move(rows);
-  const size_t used = (static_cast<size_t>(width_) * static_cast<size_t>(format_.bitsPerPixel) + 7) / 8;
+  const size_t used =
+      (static_cast<size_t>(width_) * static_cast<size_t>(format_.bitsPerPixel) + 7) / 8;
   const size_t padding = RowBytes() - used;
   if (padding == 0) return;
   for (int y = 0; y < height_; ++y) std::memset(Row(y) + used, 0, padding);
@@ -159,7 +175,8 @@ uint32_t TBitmap::PixelOf(Rgb colour) const {
   }
   auto place = [](const Channel& c, uint8_t v) -> uint32_t {
     if (c.width == 0) return 0;
-    const uint32_t scaled = c.width >= 8 ? uint32_t{v} << (c.width - 8) : uint32_t{v} >> (8 - c.width);
+    const uint32_t scaled =
+        c.width >= 8 ? uint32_t{v} << (c.width - 8) : uint32_t{v} >> (8 - c.width);
     return (scaled << c.shift) & c.mask;
   };
   return place(red_, colour.red) | place(green_, colour.green) | place(blue_, colour.blue);
@@ -167,14 +184,17 @@ uint32_t TBitmap::PixelOf(Rgb colour) const {
 
 Rgb TBitmap::ColourOf(uint32_t pixel) const {
   if (format_.IsIndexed()) {
-    if (pixel < palette_.size()) return {palette_[pixel].red, palette_[pixel].green, palette_[pixel].blue};
+    if (pixel < palette_.size())
+      return {palette_[pixel].red, palette_[pixel].green, palette_[pixel].blue};
     return {};
   }
   return {Expand(red_, pixel), Expand(green_, pixel), Expand(blue_, pixel)};
 }
 
 size_t TBitmap::DibRowBytes(int width, int bits) {
-  return CheckedMul((CheckedMul(static_cast<size_t>(std::max(width, 0)), static_cast<size_t>(bits)) + 31) / 32, 4);
+  return CheckedMul(
+      (CheckedMul(static_cast<size_t>(std::max(width, 0)), static_cast<size_t>(bits)) + 31) / 32,
+      4);
 }
 
 bool TBitmap::StoredAs(int bits) const {
@@ -270,7 +290,8 @@ void TBitmap::ConvertRow(int dibRow, int bits, uint8_t* out) const {
 
 void TBitmap::GetDIBits(int bits, uint8_t* out) const {
   const size_t outBytes = DibRowBytes(width_, bits);
-  for (int row = 0; row < height_; ++row) ConvertRow(row, bits, out + outBytes * static_cast<size_t>(row));
+  for (int row = 0; row < height_; ++row)
+    ConvertRow(row, bits, out + outBytes * static_cast<size_t>(row));
 }
 
 }  // namespace pruvo

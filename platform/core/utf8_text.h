@@ -40,7 +40,8 @@ inline size_t Utf8CharCount(std::string_view text) {
 // The text cut to at most `maxChars` characters.
 inline std::string_view Utf8Prefix(std::string_view text, size_t maxChars) {
   size_t end = 0;
-  for (size_t count = 0; end < text.size() && count < maxChars; ++count) end += Utf8CharLength(text, end);
+  for (size_t count = 0; end < text.size() && count < maxChars; ++count)
+    end += Utf8CharLength(text, end);
   return text.substr(0, end);
 }
 

@@ -112,8 +112,8 @@ PortalFile ScreenshotPortal::Take() {
   };
   subscribe(predicted);
 
-  QDBusMessage call =
-      QDBusMessage::createMethodCall(kPortalService, kPortalPath, kScreenshotInterface, "Screenshot");
+  QDBusMessage call = QDBusMessage::createMethodCall(kPortalService, kPortalPath,
+                                                     kScreenshotInterface, "Screenshot");
   QVariantMap options;
   options.insert("handle_token", token);
   options.insert("interactive", false);

@@ -67,7 +67,9 @@ Rect Intersect(const Rect& a, const Rect& b) {
   return r;
 }
 
-int ClampToInt(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); }
+int ClampToInt(int64_t v) {
+  return static_cast<int>(std::clamp<int64_t>(v, INT_MIN, INT_MAX));
+}
 
 // A shared-memory segment the server writes pictures into. A shot bitmap may keep it as its own
 // memory: the segment stays mapped until the last holder lets go.
@@ -240,9 +242,9 @@ class X11Display final : public Display {
   Rect ReadPixels(const Rect& source, TBitmap& bitmap) override {
     // Clip to the root window and to the bitmap.
     Rect src = Intersect(source, DesktopRect());
-    const Rect target =
-        Intersect({src.left - source.left, src.top - source.top, src.right - source.left, src.bottom - source.top},
-                  {0, 0, bitmap.Width(), bitmap.Height()});
+    const Rect target = Intersect({src.left - source.left, src.top - source.top,
+                                   src.right - source.left, src.bottom - source.top},
+                                  {0, 0, bitmap.Width(), bitmap.Height()});
     src = {source.left + target.left, source.top + target.top, source.left + target.right,
            source.top + target.bottom};
     if (target.Width() <= 0 || target.Height() <= 0) return {};
@@ -300,7 +302,8 @@ class X11Display final : public Display {
     const Rect desktop = DesktopRect();
     if (desktop.Width() <= 0 || desktop.Height() <= 0) return;
     uint8_t errorCode = 0;
-    ShmRead(desktop, ServerRowBytes(desktop.Width()) * static_cast<size_t>(desktop.Height()), &errorCode);
+    ShmRead(desktop, ServerRowBytes(desktop.Width()) * static_cast<size_t>(desktop.Height()),
+            &errorCode);
   }
 
  private:
@@ -316,14 +319,16 @@ class X11Display final : public Display {
   std::vector<uint32_t> WindowProperty(xcb_window_t w, const char* name, Atom type) {
     const auto reply = Ask<xcb_get_property_reply_t>(
         conn_, xcb_get_property_reply,
-        xcb_get_property(conn_, 0, w, static_cast<xcb_atom_t>(Intern(name)), static_cast<xcb_atom_t>(type), 0, 64));
+        xcb_get_property(conn_, 0, w, static_cast<xcb_atom_t>(Intern(name)),
+                         static_cast<xcb_atom_t>(type), 0, 64));
     if (!reply || reply->format != 32 || reply->type != type) return {};
     const auto* values = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
     return {values, values + xcb_get_property_value_length(reply.get()) / 4};
   }
 
   std::vector<xcb_window_t> Children(xcb_window_t w) {
-    const auto tree = Ask<xcb_query_tree_reply_t>(conn_, xcb_query_tree_reply, xcb_query_tree(conn_, w));
+    const auto tree =
+        Ask<xcb_query_tree_reply_t>(conn_, xcb_query_tree_reply, xcb_query_tree(conn_, w));
     if (!tree) return {};
     const xcb_window_t* children = xcb_query_tree_children(tree.get());
     return {children, children + xcb_query_tree_children_length(tree.get())};
@@ -331,7 +336,8 @@ class X11Display final : public Display {
 
   xcb_window_t TopLevelAncestor(xcb_window_t w) {
     for (int depth = 0; depth < 64; ++depth) {
-      const auto tree = Ask<xcb_query_tree_reply_t>(conn_, xcb_query_tree_reply, xcb_query_tree(conn_, w));
+      const auto tree =
+          Ask<xcb_query_tree_reply_t>(conn_, xcb_query_tree_reply, xcb_query_tree(conn_, w));
       if (!tree || tree->parent == XCB_NONE || tree->parent == tree->root) return w;
       w = tree->parent;
     }
@@ -356,7 +362,8 @@ class X11Display final : public Display {
     int width = 0, height = 0, border = 0;
   };
   std::optional<WindowGeometry> Geometry(xcb_window_t w) {
-    const auto g = Ask<xcb_get_geometry_reply_t>(conn_, xcb_get_geometry_reply, xcb_get_geometry(conn_, w));
+    const auto g =
+        Ask<xcb_get_geometry_reply_t>(conn_, xcb_get_geometry_reply, xcb_get_geometry(conn_, w));
     if (!g) return std::nullopt;
     return WindowGeometry{g->width, g->height, g->border_width};
   }
@@ -368,7 +375,8 @@ class X11Display final : public Display {
     const auto place = Ask<xcb_translate_coordinates_reply_t>(
         conn_, xcb_translate_coordinates_reply, xcb_translate_coordinates(conn_, w, root_, 0, 0));
     if (!place) return std::nullopt;
-    return Rect{place->dst_x, place->dst_y, place->dst_x + geometry->width, place->dst_y + geometry->height};
+    return Rect{place->dst_x, place->dst_y, place->dst_x + geometry->width,
+                place->dst_y + geometry->height};
   }
 
   // The window's area with its border, in root coordinates.
@@ -390,8 +398,9 @@ class X11Display final : public Display {
     const int64_t top = int64_t{client.top} - extents[2];
     const int64_t bottom = int64_t{client.bottom} + extents[3];
     const Rect framed{ClampToInt(left), ClampToInt(top), ClampToInt(right), ClampToInt(bottom)};
-    const bool believable = extents[0] <= uint32_t(desktop.Width()) && extents[1] <= uint32_t(desktop.Width()) &&
-                            extents[2] <= uint32_t(desktop.Height()) && extents[3] <= uint32_t(desktop.Height());
+    const bool believable =
+        extents[0] <= uint32_t(desktop.Width()) && extents[1] <= uint32_t(desktop.Width()) &&
+        extents[2] <= uint32_t(desktop.Height()) && extents[3] <= uint32_t(desktop.Height());
     return believable ? framed : Intersect(framed, desktop);
   }
 
@@ -404,7 +413,8 @@ class X11Display final : public Display {
 
   // True when the server's pixels are the bitmap's bytes as they stand.
   bool SameLayout(const TBitmap& bitmap) const {
-    return bitmap.BitsPerPixel() == bitsPerPixel_ && bitsPerPixel_ >= 8 && (!msbFirst_ || bitsPerPixel_ == 8);
+    return bitmap.BitsPerPixel() == bitsPerPixel_ && bitsPerPixel_ >= 8 &&
+           (!msbFirst_ || bitsPerPixel_ == 8);
   }
 
   // Reads `src` into the segment and returns its rows, or nothing when shared memory cannot
@@ -418,9 +428,10 @@ class X11Display final : public Display {
     }
     const auto reply = Ask<xcb_shm_get_image_reply_t>(
         conn_, xcb_shm_get_image_reply,
-        xcb_shm_get_image(conn_, root_, static_cast<int16_t>(src.left), static_cast<int16_t>(src.top),
-                          static_cast<uint16_t>(src.Width()), static_cast<uint16_t>(src.Height()), ~0u,
-                          XCB_IMAGE_FORMAT_Z_PIXMAP, segment_->id, 0),
+        xcb_shm_get_image(conn_, root_, static_cast<int16_t>(src.left),
+                          static_cast<int16_t>(src.top), static_cast<uint16_t>(src.Width()),
+                          static_cast<uint16_t>(src.Height()), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP,
+                          segment_->id, 0),
         errorCode);
     return reply ? segment_->address : nullptr;
   }
@@ -443,8 +454,8 @@ class X11Display final : public Display {
     segment->size = bytes;
     segment->id = xcb_generate_id(conn_);
     // A remote server cannot share memory with us: the attach fails and the segment goes.
-    if (xcb_generic_error_t* error =
-            xcb_request_check(conn_, xcb_shm_attach_checked(conn_, segment->id, static_cast<uint32_t>(id), 0))) {
+    if (xcb_generic_error_t* error = xcb_request_check(
+            conn_, xcb_shm_attach_checked(conn_, segment->id, static_cast<uint32_t>(id), 0))) {
       std::free(error);
       return false;
     }
@@ -467,11 +478,13 @@ class X11Display final : public Display {
     for (int y = 0; y < target.Height(); ++y) {
       const uint8_t* src = rows + rowBytes * static_cast<size_t>(y);
       if (same) {
-        std::memcpy(bitmap.Row(target.top + y) + static_cast<size_t>(target.left) * static_cast<size_t>(bpp / 8), src,
-                    static_cast<size_t>(w) * static_cast<size_t>(bpp / 8));
+        std::memcpy(bitmap.Row(target.top + y) +
+                        static_cast<size_t>(target.left) * static_cast<size_t>(bpp / 8),
+                    src, static_cast<size_t>(w) * static_cast<size_t>(bpp / 8));
       } else {
         for (int x = 0; x < w; ++x) {
-          bitmap.SetPixel(target.left + x, target.top + y, LoadPixel(src, x, bitsPerPixel_, msbFirst_));
+          bitmap.SetPixel(target.left + x, target.top + y,
+                          LoadPixel(src, x, bitsPerPixel_, msbFirst_));
         }
       }
     }
