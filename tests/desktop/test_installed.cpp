@@ -32,23 +32,14 @@ Outcome RunWithoutDisplay(const fs::path& folder, const std::string& command) {
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadText(out), ReadText(err)};
 }
 
-// A fresh folder of the test's own, removed when it goes unless the test failed.
+// A fresh folder of the test's own, removed when it goes.
 class TempFolder {
  public:
   TempFolder() {
     char name[] = "/tmp/pruvo-install-XXXXXX";
     path_ = mkdtemp(name);
   }
-  ~TempFolder() {
-    std::error_code ignored;
-    // A folder the test locked must be opened again before it can go.
-    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
-    for (const auto& entry : fs::recursive_directory_iterator(path_, ignored)) {
-      if (entry.is_directory(ignored))
-        fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-    }
-    if (!::testing::Test::HasFailure()) fs::remove_all(path_, ignored);
-  }
+  ~TempFolder() { RemoveTestFolder(path_, ::testing::Test::HasFailure()); }
   const fs::path& Path() const { return path_; }
 
  private:
