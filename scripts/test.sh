@@ -16,6 +16,9 @@ cmake --build build -j "$jobs"
 
 echo "== Debian package"
 bash scripts/package.sh
+# Installs the package as a user does, starts it from its menu entry on both desktops, and
+# removes it again (skipped without root or sudo).
+(cd build && ctest -L package --output-on-failure)
 
 echo "== unit tests"
 (cd build && ctest -L unit -j "$jobs" --output-on-failure)
