@@ -29,14 +29,16 @@ install)
     exit 77
   fi
   mkdir -p "$state"
+  # What the installation brings is taken right after it, not at removal, so that packages
+  # installed meanwhile by someone else stay.
   installed >"$state/before"
   "${apt_get[@]}" install "$(readlink -f "${debs[0]}")"
+  installed | comm -13 "$state/before" - >"$state/brought"
   touch "$state/installed"
   ;;
 remove)
   [ -f "$state/installed" ] || exit 0
-  # The package, and whatever its installation brought that was not there before.
-  mapfile -t brought < <(installed | comm -13 "$state/before" -)
+  mapfile -t brought <"$state/brought"
   [ ${#brought[@]} -eq 0 ] || "${apt_get[@]}" purge "${brought[@]}"
   rm -rf "$state"
   if installed | grep -qx pruvo-screenshot; then echo "pruvo-screenshot is still installed" >&2; exit 1; fi
