@@ -88,7 +88,7 @@ extern "C" int PruvoWindowMain(int argc, char* argv[]) {
   pruvo::SetFailureReportCaption(title);
   QApplication::setApplicationName(QString::fromStdString(title));
   // Lets the desktop match the window to the installed desktop entry and its icon.
-  QGuiApplication::setDesktopFileName("pruvo-screenshot");
+  QGuiApplication::setDesktopFileName("net.pruvo.ScreenShot");
 
   display.SetToolkitPixelsPerInch(ToolkitPixelsPerInch());
   display.PrepareCapture();

@@ -28,6 +28,11 @@ session_pid=
 cleanup() {
   if [ -n "$session_pid" ]; then kill -TERM -- "-$session_pid" 2>/dev/null || true; fi
   wait 2>/dev/null || true
+  # The session unmounts the document portal's file system as it ends; should it have been
+  # killed first, the mount would keep the folder.
+  if grep -qF " $work/run/doc " /proc/self/mountinfo; then
+    umount -l "$work/run/doc" 2>/dev/null || fusermount3 -u -z "$work/run/doc" 2>/dev/null || true
+  fi
   rm -rf "$work"
 }
 trap cleanup EXIT

@@ -11,7 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth openbox trayer xdotool xclip x11-utils x11-apps x11-xserver-utils
-  librsvg2-bin dpkg-dev file desktop-file-utils man-db
+  librsvg2-bin dpkg-dev file desktop-file-utils man-db lintian appstream
   fonts-wine fonts-dejavu-core fontconfig
   locales
 )
@@ -37,10 +37,13 @@ done
 SUDO=""
 if [ "$(id -u)" != 0 ]; then SUDO="sudo"; fi
 
+# Another package manager (an unattended upgrade, a second run) may hold the lock for a while:
+# wait for it rather than fail at once.
+apt_get=($SUDO apt-get -o DPkg::Lock::Timeout=600)
 if [ "${#missing[@]}" -gt 0 ]; then
   echo "Installing: ${missing[*]}"
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  "${apt_get[@]}" update -qq
+  DEBIAN_FRONTEND=noninteractive "${apt_get[@]}" install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
 # The locale tests read every locale the C library supports: locales-all has them all built,

@@ -1,15 +1,22 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and makes the Debian package build/pruvo-screenshot_*.deb
 # with CPack. Shows the package's fields and files, and checks that its dependencies name the
-# package of every library the program links and that it holds every file it installs.
+# package of every library the program links, that it holds every file it installs, that
+# lintian finds nothing to warn of, that its AppStream metadata validates, and that making it
+# again gives the same bytes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Every time stamp in the package is the last commit's, so that one commit gives one package.
+SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
+export SOURCE_DATE_EPOCH
 
 bash scripts/install-deps.sh
 cmake --preset default >/dev/null
 cmake --build --preset default -j "$(nproc)"
 rm -f build/pruvo-screenshot_*.deb
-(cd build && cpack -G DEB >/dev/null)
+# CPack's log is shown when it fails: it warns, as meant, of the maintainer scripts that
+# packaging.cmake names but does not make.
+(cd build && cpack -G DEB >cpack.log 2>&1) || { cat build/cpack.log >&2; exit 1; }
 deb=$(ls build/pruvo-screenshot_*.deb)
 
 echo "== dpkg-deb --info $deb"
@@ -34,8 +41,10 @@ for soname in $(objdump -p build/app/pruvo-screenshot build/app/pruvo-screenshot
 done
 contents=$(dpkg-deb --contents "$deb" | awk '{ print $NF }')
 files=(./usr/bin/pruvo-screenshot ./usr/lib/pruvo-screenshot/pruvo-screenshot-window.so
-  ./usr/share/applications/pruvo-screenshot.desktop
+  ./usr/share/applications/net.pruvo.ScreenShot.desktop
+  ./usr/share/metainfo/net.pruvo.ScreenShot.metainfo.xml
   ./usr/share/man/man1/pruvo-screenshot.1.gz ./usr/share/doc/pruvo-screenshot/README.md
+  ./usr/share/doc/pruvo-screenshot/copyright ./usr/share/doc/pruvo-screenshot/changelog.gz
   ./usr/share/icons/hicolor/scalable/apps/pruvo-screenshot.svg)
 for size in 16 22 24 32 48 64 128 256; do
   files+=("./usr/share/icons/hicolor/${size}x${size}/apps/pruvo-screenshot.png")
@@ -46,5 +55,54 @@ for f in "${files[@]}"; do
     fail=1
   fi
 done
+
+# The files as the package holds them, for the checks that read them.
+unpacked=build/package-check
+rm -rf "$unpacked"
+dpkg-deb --extract "$deb" "$unpacked"
+entry=$(sed -n 's/^Exec=//p' "$unpacked/usr/share/applications/net.pruvo.ScreenShot.desktop")
+if [ "$entry" != /usr/bin/pruvo-screenshot ]; then
+  echo "the desktop entry starts $entry, not /usr/bin/pruvo-screenshot" >&2
+  fail=1
+fi
+changelog=$(zcat "$unpacked/usr/share/doc/pruvo-screenshot/changelog.gz" |
+            dpkg-parsechangelog -l- -S Version)
+if [ "$changelog" != "$(dpkg-deb --field "$deb" Version)" ]; then
+  echo "the changelog's last version is $changelog, not the package's" >&2
+  fail=1
+fi
+
+echo "== appstreamcli validate --no-net"
+appstreamcli validate --no-net "$unpacked/usr/share/metainfo/net.pruvo.ScreenShot.metainfo.xml" ||
+  fail=1
+rm -rf "$unpacked"
+
+# lintian's own warning about running as root goes to the error stream; its findings, one a line,
+# to the output: E: for errors, W: for warnings.
+echo "== lintian --info"
+findings=$(lintian --info "$deb" 2>/dev/null || true)
+[ -z "$findings" ] || echo "$findings"
+if grep -qE '^[EW]: ' <<<"$findings"; then
+  echo "lintian found errors or warnings" >&2
+  fail=1
+fi
+
+# A second package from the same build, in a folder of its own, must match the first byte for
+# byte: CPack writes the archive itself, with its own time stamps and order of files.
+echo "== the package made twice"
+again=build/package-again
+rm -rf "$again"
+(cd build && cpack -G DEB -B "$(pwd)/package-again" >cpack.log 2>&1) ||
+  { cat build/cpack.log >&2; exit 1; }
+first=$(sha256sum <"$deb" | cut -d' ' -f1)
+second=$(sha256sum <"$again/$(basename "$deb")" | cut -d' ' -f1)
+echo "$first  $deb"
+echo "$second  $again/$(basename "$deb")"
+if [ "$first" != "$second" ]; then
+  echo "the package is not reproducible" >&2
+  fail=1
+fi
+rm -rf "$again"
+
 [ "$fail" = 0 ] || exit 1
 echo "Package written: $(pwd)/$deb"

@@ -52,6 +52,9 @@ fi
 if wants package; then
   echo "== Debian package"
   bash scripts/package.sh
+  # Installs the package as a user does, starts it from its menu entry on both desktops, and
+  # removes it again (skipped without root or sudo).
+  (cd build && ctest -L package --output-on-failure)
 fi
 
 if wants asan || wants soak; then

@@ -166,8 +166,7 @@ VirtualDesktop::~VirtualDesktop() {
   windowManager_.Stop();
   bus_.Stop();
   xvfb_.Stop();
-  std::error_code ignored;
-  if (!::testing::Test::HasFailure()) fs::remove_all(folder_, ignored);
+  RemoveTestFolder(folder_, ::testing::Test::HasFailure());
 }
 
 void VirtualDesktop::StartPanel() {
@@ -302,8 +301,7 @@ Program::~Program() {
     }
   }
   child_.Stop();
-  std::error_code ignored;
-  if (!::testing::Test::HasFailure()) fs::remove_all(folder_, ignored);
+  RemoveTestFolder(folder_, ::testing::Test::HasFailure());
 }
 
 std::vector<fs::path> Program::Shots() const {

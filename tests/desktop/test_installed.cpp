@@ -32,23 +32,14 @@ Outcome RunWithoutDisplay(const fs::path& folder, const std::string& command) {
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadText(out), ReadText(err)};
 }
 
-// A fresh folder of the test's own, removed when it goes unless the test failed.
+// A fresh folder of the test's own, removed when it goes.
 class TempFolder {
  public:
   TempFolder() {
     char name[] = "/tmp/pruvo-install-XXXXXX";
     path_ = mkdtemp(name);
   }
-  ~TempFolder() {
-    std::error_code ignored;
-    // A folder the test locked must be opened again before it can go.
-    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
-    for (const auto& entry : fs::recursive_directory_iterator(path_, ignored)) {
-      if (entry.is_directory(ignored))
-        fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-    }
-    if (!::testing::Test::HasFailure()) fs::remove_all(path_, ignored);
-  }
+  ~TempFolder() { RemoveTestFolder(path_, ::testing::Test::HasFailure()); }
   const fs::path& Path() const { return path_; }
 
  private:
@@ -59,8 +50,8 @@ class TempFolder {
 void Install(const fs::path& destdir, const std::string& prefix) {
   const fs::path build = BuildFolder();
   const std::string command = "DESTDIR=" + ShellQuote(destdir.string()) + " cmake --install " +
-                              ShellQuote(build.string()) + " --prefix " + ShellQuote(prefix) + " >" +
-                              ShellQuote((destdir / "install.log").string()) + " 2>&1";
+                              ShellQuote(build.string()) + " --prefix " + ShellQuote(prefix) +
+                              " >" + ShellQuote((destdir / "install.log").string()) + " 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0) << ReadText(destdir / "install.log");
 }
 
@@ -75,24 +66,27 @@ std::pair<int, int> PngSize(const fs::path& path) {
   return {be32(16), be32(20)};
 }
 
+// Installed into a prefix other than the one the build was configured for, as `cmake --install
+// --prefix ~/.local` does: every path the files name is the prefix installed into.
 TEST(Installed, FilesOfAnInstalledProgram) {
   TempFolder dest;
-  Install(dest.Path(), "/usr/local");
-  const fs::path prefix = dest.Path() / "usr/local";
+  Install(dest.Path(), "/opt/pruvo");
+  const fs::path prefix = dest.Path() / "opt/pruvo";
   EXPECT_TRUE(fs::exists(prefix / "bin/pruvo-screenshot"));
   EXPECT_TRUE(fs::exists(prefix / "lib/pruvo-screenshot/pruvo-screenshot-window.so"));
   EXPECT_TRUE(fs::exists(prefix / "share/doc/pruvo-screenshot/README.md"));
 
   // The desktop entry validates and starts the program where it was installed.
-  const fs::path entry = prefix / "share/applications/pruvo-screenshot.desktop";
+  const fs::path entry = prefix / "share/applications/net.pruvo.ScreenShot.desktop";
   const Outcome validated =
       RunWithoutDisplay(dest.Path(), "desktop-file-validate " + ShellQuote(entry.string()));
   EXPECT_EQ(validated.status, 0) << validated.out << validated.err;
   EXPECT_EQ((validated.out + validated.err).find("error:"), std::string::npos) << validated.out;
   const std::string text = ReadText(entry);
   for (const char* line :
-       {"\nName=Pruvo ScreenShot\n", "\nGenericName=", "\nComment=",
-        "\nExec=/usr/local/bin/pruvo-screenshot\n", "\nIcon=pruvo-screenshot\n",
+       {"\nName=Pruvo ScreenShot\n",
+        "\nGenericName=", "\nComment=", "\nExec=/opt/pruvo/bin/pruvo-screenshot\n",
+        "\nTryExec=/opt/pruvo/bin/pruvo-screenshot\n", "\nIcon=pruvo-screenshot\n",
         "\nCategories=Graphics;Utility;\n", "\nKeywords=", "\nType=Application\n"}) {
     EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
   }
@@ -120,9 +114,22 @@ TEST(Installed, FilesOfAnInstalledProgram) {
        {"NAME pruvo-screenshot - take numbered screenshots", "Print Screen key", "FILES",
         "ScreenShots/ beside the program, when the program's folder can be written",
         "~/Pictures/ScreenShots/ otherwise, as for a program installed under /usr", "--version",
-        "cp /usr/local/share/applications/pruvo-screenshot.desktop ~/.config/autostart/"}) {
+        "cp /opt/pruvo/share/applications/net.pruvo.ScreenShot.desktop ~/.config/autostart/"}) {
     EXPECT_NE(rendered.find(words), std::string::npos) << words << " in\n" << man.out;
   }
+
+  // The AppStream metadata validates and names the desktop entry and the program.
+  const fs::path metainfo = prefix / "share/metainfo/net.pruvo.ScreenShot.metainfo.xml";
+  const Outcome appstream = RunWithoutDisplay(
+      dest.Path(), "appstreamcli validate --no-net " + ShellQuote(metainfo.string()));
+  EXPECT_EQ(appstream.status, 0) << appstream.out << appstream.err;
+  const std::string component = ReadText(metainfo);
+  for (const char* element : {"<id>net.pruvo.ScreenShot</id>",
+                              "<launchable type=\"desktop-id\">net.pruvo.ScreenShot.desktop<",
+                              "<binary>pruvo-screenshot</binary>"}) {
+    EXPECT_NE(component.find(element), std::string::npos) << element;
+  }
+  EXPECT_TRUE(fs::exists(prefix / "share/doc/pruvo-screenshot/copyright"));
 }
 
 TEST(Installed, CommandLineWithoutADisplay) {
@@ -138,7 +145,8 @@ TEST(Installed, CommandLineWithoutADisplay) {
 
   const Outcome help = RunWithoutDisplay(dest.Path(), program + " --help");
   EXPECT_EQ(help.status, 0);
-  EXPECT_TRUE(help.out.starts_with("Usage: pruvo-screenshot [--help | --version | --shot]\n")) << help.out;
+  EXPECT_TRUE(help.out.starts_with("Usage: pruvo-screenshot [--help | --version | --shot]\n"))
+      << help.out;
   for (const char* words : {"Print Screen", "ScreenShots", "pictures folder", "--version"})
     EXPECT_NE(help.out.find(words), std::string::npos) << words;
   EXPECT_TRUE(help.err.empty()) << help.err;

@@ -2,11 +2,13 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <iostream>
 #include <sstream>
 
 extern char** environ;
@@ -26,6 +28,61 @@ std::string ReadText(const std::filesystem::path& path) {
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+namespace {
+
+// The mount points below `folder`, from the mount table (with its octal escapes undone).
+std::vector<std::string> MountsBelow(const std::filesystem::path& folder) {
+  std::vector<std::string> mounts;
+  std::ifstream table("/proc/self/mountinfo");
+  const std::string prefix = folder.string() + "/";
+  for (std::string line; std::getline(table, line);) {
+    std::istringstream fields(line);
+    std::string id, parent, device, root, point;
+    fields >> id >> parent >> device >> root >> point;
+    std::string path;
+    for (size_t i = 0; i < point.size(); ++i) {
+      if (point[i] == '\\' && i + 3 < point.size()) {
+        path += char(std::stoi(point.substr(i + 1, 3), nullptr, 8));
+        i += 3;
+      } else {
+        path += point[i];
+      }
+    }
+    if (path.starts_with(prefix)) mounts.push_back(path);
+  }
+  return mounts;
+}
+
+}  // namespace
+
+void RemoveTestFolder(const std::filesystem::path& folder, bool failed) {
+  namespace fs = std::filesystem;
+  if (folder.empty()) return;
+  // Root detaches any mount; the user who mounted a FUSE file system detaches it with fusermount.
+  for (const std::string& mount : MountsBelow(folder)) {
+    if (umount2(mount.c_str(), MNT_DETACH) != 0) {
+      const std::string command = "fusermount3 -u -z " + ShellQuote(mount) + " 2>/dev/null";
+      if (std::system(command.c_str()) != 0) std::cerr << "cannot unmount " << mount << "\n";
+    }
+  }
+  std::error_code ignored;
+  if (failed) {
+    for (const auto& entry : fs::directory_iterator(folder, ignored)) {
+      if (entry.path().extension() != ".log") continue;
+      std::string text = ReadText(entry.path());
+      if (text.size() > 4000) text = "...\n" + text.substr(text.size() - 4000);
+      std::cerr << "--- " << entry.path().string() << "\n" << text << "\n";
+    }
+  }
+  // A folder a test locked must be opened again before it can go.
+  fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add, ignored);
+  for (const auto& entry : fs::recursive_directory_iterator(folder, ignored)) {
+    if (entry.is_directory(ignored) && !entry.is_symlink(ignored))
+      fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+  }
+  fs::remove_all(folder, ignored);
 }
 
 std::string Unescape(const std::string& s) {
@@ -60,7 +117,8 @@ Child::Child(const std::vector<std::string>& argv, const std::map<std::string, s
   pid_ = fork();
   if (pid_ == 0) {
     setpgid(0, 0);
-    if (options.user && (setgroups(0, nullptr) != 0 || setgid(*options.user) != 0 || setuid(*options.user) != 0)) {
+    if (options.user &&
+        (setgroups(0, nullptr) != 0 || setgid(*options.user) != 0 || setuid(*options.user) != 0)) {
       _exit(126);
     }
     // Set after the change of user, which clears it.

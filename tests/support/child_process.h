@@ -34,6 +34,12 @@ std::string ReadText(const std::filesystem::path& path);
 // Undoes the widget dump's escapes of backslash, line feed and carriage return.
 std::string Unescape(const std::string& s);
 
+// Removes a test's folder with everything in it, whether the test passed or not, so that no run
+// leaves anything in /tmp: a file system still mounted below it (the document portal's, which
+// outlives the process that mounted it) is detached first. After a `failed` test the logs
+// directly in it (*.log) are printed to the error stream first, for the test's output.
+void RemoveTestFolder(const std::filesystem::path& folder, bool failed);
+
 // Who a child runs as, and the signal it gets when the test process goes, however it goes.
 struct ChildOptions {
   std::optional<uid_t> user;  // with its group of the same number, and no others
@@ -45,7 +51,8 @@ class Child {
  public:
   Child() = default;
   Child(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
-        const std::string& logPath, const std::string& workDir = {}, const ChildOptions& options = {});
+        const std::string& logPath, const std::string& workDir = {},
+        const ChildOptions& options = {});
   Child(Child&& other) noexcept : pid_(other.pid_) { other.pid_ = -1; }
   Child& operator=(Child&& other) noexcept;
   ~Child() { Stop(); }

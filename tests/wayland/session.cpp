@@ -86,8 +86,7 @@ WaylandSession::WaylandSession(int width, int height, bool tray) {
 
 WaylandSession::~WaylandSession() {
   session_.Stop();
-  std::error_code ignored;
-  if (!::testing::Test::HasFailure()) fs::remove_all(folder_, ignored);
+  RemoveTestFolder(folder_, ::testing::Test::HasFailure());
 }
 
 void WaylandSession::GiveToSessionUser(const fs::path& path) const {

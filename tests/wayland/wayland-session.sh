@@ -21,7 +21,19 @@ export XDG_CURRENT_DESKTOP=sway XDG_SESSION_TYPE=wayland
 export WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman
 unset DISPLAY WAYLAND_DISPLAY SWAYSOCK
 
-trap 'trap - EXIT TERM INT; kill 0 2>/dev/null; exit 0' EXIT TERM INT
+# Everything started here goes with the session. The document portal, which the desktop portal
+# wakes, mounts a FUSE file system at run/doc that outlives it and keeps the folder from being
+# removed: it is unmounted here.
+stop_session() {
+  trap - EXIT INT
+  trap '' TERM  # the group's signal is for the rest of it: this shell has more to do
+  kill 0 2>/dev/null
+  if grep -qF " $folder/run/doc " /proc/self/mountinfo; then
+    fusermount3 -u -z "$folder/run/doc" 2>/dev/null || umount -l "$folder/run/doc" 2>/dev/null
+  fi
+  exit 0
+}
+trap stop_session EXIT TERM INT
 
 cat >"$folder/sway.config" <<CONFIG
 output HEADLESS-1 resolution $size position 0 0
