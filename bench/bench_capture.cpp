@@ -92,9 +92,21 @@ TBitmap& CapturedScreen() {
   return bitmap;
 }
 
+// A shot never replaces a file: the previous shot of the same name goes first, inside the
+// timing, as the plain write's truncation does.
+void RemoveShots() {
+  for (const auto& entry : std::filesystem::directory_iterator(kFolder)) {
+    if (entry.path().filename().string().starts_with(" ")) std::filesystem::remove(entry.path());
+  }
+}
+
 void BM_WriteBmpFile(benchmark::State& state) {
   const TBitmap& bitmap = CapturedScreen();
-  for (auto _ : state) WriteBmpFile(bitmap, kFolder + "write.bmp");
+  // The file never replaces another: the previous one goes, as the plain write's truncation.
+  for (auto _ : state) {
+    std::remove((kFolder + "write.bmp").c_str());
+    WriteBmpFile(bitmap, kFolder + "write.bmp");
+  }
 }
 BENCHMARK(BM_WriteBmpFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -117,6 +129,7 @@ void BM_WholeBmpShot(benchmark::State& state) {
   FixedShotControls controls;
   ShotCommand command(controls, TheDisplay(), kFolder);
   for (auto _ : state) {
+    RemoveShots();
     command.NoteLiveStatusRefreshed();
     command.Run();
   }
@@ -128,6 +141,7 @@ void BM_WholeJpegShot(benchmark::State& state) {
   controls.fileType = pruvo::ImageFileType::Jpg;
   ShotCommand command(controls, TheDisplay(), kFolder);
   for (auto _ : state) {
+    RemoveShots();
     command.NoteLiveStatusRefreshed();
     command.Run();
   }
@@ -148,6 +162,7 @@ void BM_WholeBmpShotWithMarks(benchmark::State& state) {
   controls.customY = "10";
   ShotCommand command(controls, TheDisplay(), kFolder);
   for (auto _ : state) {
+    RemoveShots();
     command.NoteLiveStatusRefreshed();
     command.Run();
   }

@@ -90,6 +90,8 @@ void BM_WriteJpegFile(benchmark::State& state) {
     jpeg.reset();
     jpeg = BitmapToJpeg(picture, kQuality);
     state.ResumeTiming();
+    // The file never replaces another: the previous one goes, as a truncation's pages did.
+    std::remove(path.c_str());
     WriteJpegFile(*jpeg, path);
     benchmark::DoNotOptimize(jpeg->Data().data());
   }

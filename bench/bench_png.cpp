@@ -195,7 +195,11 @@ void RunLibpng(benchmark::State& state, const LibpngJob& job, const char* what) 
 void BM_WritePngFile(benchmark::State& state) {
   const TPNGObject& png = PngOf(DesktopOf(state));
   const std::string path = OutputPath("ours");
-  for (auto _ : state) WritePngFile(png, path);
+  // The file never replaces another: the previous one goes first, as libpng's truncation does.
+  for (auto _ : state) {
+    std::remove(path.c_str());
+    WritePngFile(png, path);
+  }
   std::remove(path.c_str());
 }
 
@@ -215,7 +219,10 @@ void BM_LibpngDefaults(benchmark::State& state) {
 void BM_BitmapToPngAndWrite(benchmark::State& state) {
   const TBitmap& picture = DesktopOf(state);
   const std::string path = OutputPath("ours32");
-  for (auto _ : state) WritePngFile(*BitmapToPng(picture), path);
+  for (auto _ : state) {
+    std::remove(path.c_str());
+    WritePngFile(*BitmapToPng(picture), path);
+  }
   std::remove(path.c_str());
 }
 
@@ -257,7 +264,10 @@ void BM_Paired(benchmark::State& state) {
     for (int k = 0; k < 3; ++k) {
       const int which = (turn + k) % 3;
       const double start = CpuSeconds();
-      if (which == 0) WritePngFile(png, ours);
+      if (which == 0) {
+        std::remove(ours.c_str());
+        WritePngFile(png, ours);
+      }
       if (which == 1) benchmark::DoNotOptimize(DeflateFloor(raw));
       if (which == 2 && !LibpngWriteFile(theirs, same)) state.SkipWithError("libpng write failed");
       seconds[which] = CpuSeconds() - start;

@@ -48,6 +48,8 @@ void BM_WholePngShot(benchmark::State& state) {
   controls.fileType = pruvo::ImageFileType::Png;
   ShotCommand command(controls, TheDisplay(), kFolder);
   for (auto _ : state) {
+    // A shot never replaces a file: the previous one goes, as a truncation's pages did.
+    std::remove(kShotFile.c_str());
     command.NoteLiveStatusRefreshed();
     command.Run();
   }
@@ -79,6 +81,7 @@ void ReportShotMemory() {
     hwmReset = static_cast<bool>(clear << "5");
   }
   const long long rssBefore = StatusKiB("VmRSS");
+  std::remove(kShotFile.c_str());
   command.NoteLiveStatusRefreshed();
   command.Run();
   const long long hwm = StatusKiB("VmHWM");
