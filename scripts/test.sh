@@ -9,16 +9,19 @@
 #            UndefinedBehaviorSanitizer
 #   soak     500 shots under the sanitizers
 #   fuzz     the fuzz targets for a bounded time
+#   windows  the Windows build (mingw-w64) and its unit tests under Wine, in a fresh Wine prefix;
+#            run only when named
 # Usage: scripts/test.sh [stage...]; no stage runs them all, in this order.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 jobs=$(nproc)
 all=(format unit desktop wayland package asan soak fuzz)
+known=("${all[@]}" windows)
 stages=("$@")
 [ ${#stages[@]} -gt 0 ] || stages=("${all[@]}")
 for stage in "${stages[@]}"; do
-  [[ " ${all[*]} " == *" $stage "* ]] || { echo "unknown stage $stage; stages: ${all[*]}" >&2; exit 2; }
+  [[ " ${known[*]} " == *" $stage "* ]] || { echo "unknown stage $stage; stages: ${known[*]}" >&2; exit 2; }
 done
 wants() { [[ " ${stages[*]} " == *" $1 "* ]]; }
 
@@ -99,5 +102,18 @@ if wants fuzz; then
   echo "== fuzzing the portal picture reader"
   mkdir -p build-fuzz/corpus-png
   build-fuzz/fuzz/fuzz_png_reader -max_total_time=15 -print_final_stats=1 build-fuzz/corpus-png 2>&1 | tail -n 5
+fi
+if wants windows; then
+  echo "== Windows build"
+  bash scripts/windows-deps.sh build-windows/deps
+  cmake --preset windows >/dev/null
+  cmake --build --preset windows -j "$jobs"
+  echo "== Windows unit tests under Wine"
+  # A prefix of this run's own, made once before the tests share it.
+  export WINEPREFIX=$root/build-windows/wine-prefix
+  rm -rf "$WINEPREFIX" "$WINEPREFIX.lock"
+  scripts/wine-run.sh cmd /c exit 0
+  ctest --preset windows
+  WINEPREFIX=$WINEPREFIX wineserver --kill || true
 fi
 echo "== passed: ${stages[*]}"

@@ -1,12 +1,11 @@
 #include "shot/shot_command.h"
 
-#include <malloc.h>
-
 #include <cerrno>
 #include <memory>
 
 #include "platform/core/exceptions.h"
 #include "platform/core/intconv.h"
+#include "platform/core/pixel_buffer.h"
 #include "shot/capture.h"
 #include "shot/marks.h"
 #include "shot/shot_writers.h"
@@ -22,7 +21,7 @@ class ButtonReenabler {
   explicit ButtonReenabler(ShotControls& controls) : controls_(controls) {}
   ~ButtonReenabler() {
     controls_.SetShotButtonEnabled(true);
-    malloc_trim(0);
+    ReleaseFreeHeap();
   }
   ButtonReenabler(const ButtonReenabler&) = delete;
   ButtonReenabler& operator=(const ButtonReenabler&) = delete;

@@ -1,6 +1,6 @@
 #include "platform/core/exceptions.h"
 
-#include <cstring>
+#include <system_error>
 
 #include "platform/core/files.h"
 
@@ -16,9 +16,8 @@ std::string FailureReportText(const std::string& message) {
 }
 
 std::string SystemErrorText(int errorNumber) {
-  char buffer[256];
-  // The GNU strerror_r returns the text, which may or may not be in the buffer.
-  std::string text = strerror_r(errorNumber, buffer, sizeof buffer);
+  // The C library's text for the number, as strerror gives it, on every system.
+  std::string text = std::generic_category().message(errorNumber);
   while (!text.empty()) {
     const unsigned char c = static_cast<unsigned char>(text.back());
     if (c <= ' ' || c == '.' || c == 0x7F) {

@@ -3,8 +3,6 @@
 // explicit strings and not on whatever locale the machine has.
 #pragma once
 
-#include <locale.h>
-
 #include <array>
 #include <climits>
 #include <compare>
@@ -121,16 +119,10 @@ std::string LanguageOfLocaleName(std::string_view localeName);
 // uses no era conversion, every "g" and "G" is removed from the date picture.
 FormatSettings FormatSettingsFromLocaleTexts(const LocaleTexts& texts);
 
-// The strings of one locale's time category, converted to UTF-8 from the character set the
-// locale is written in (a string that cannot be converted is empty); the process locale is not
-// touched.
-LocaleTexts ReadLocaleTexts(locale_t locale);
-
-// The data of the given locale.
-FormatSettings LoadFormatSettingsFromLocale(locale_t locale);
-// The data of the user's locale for times as the environment names it (LC_ALL, LC_TIME, LANG),
-// without changing the process locale; the default data when that locale cannot be opened. The
-// other categories play no part, so a missing locale named for one of them changes nothing.
+// The data of the user's locale for times, without changing the process locale; the default
+// data when that locale cannot be read. On Linux the locale the environment names (LC_ALL,
+// LC_TIME, LANG): the other categories play no part, so a missing locale named for one of them
+// changes nothing. On Windows the user's locale and its own settings.
 FormatSettings LoadFormatSettingsFromLocale();
 
 }  // namespace pruvo

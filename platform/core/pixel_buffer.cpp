@@ -1,7 +1,5 @@
 #include "platform/core/pixel_buffer.h"
 
-#include <sys/mman.h>
-
 #include <new>
 #include <utility>
 
@@ -24,12 +22,8 @@ PixelBuffer::PixelBuffer(size_t size) : size_(size) {
   data_ = block.get();
   owner_ = std::move(block);
 #else
-  void* memory = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (memory == MAP_FAILED) throw EOutOfMemory();
-  // Huge pages take a fraction of the first-touch cost of a fresh picture.
-  if (size >= (size_t{2} << 20)) ::madvise(memory, size, MADV_HUGEPAGE);
-  data_ = static_cast<uint8_t*>(memory);
-  owner_ = std::shared_ptr<void>(memory, [size](void* p) { ::munmap(p, size); });
+  owner_ = SystemPages(size);
+  data_ = static_cast<uint8_t*>(owner_.get());
 #endif
 }
 

@@ -32,6 +32,13 @@ class PixelBuffer {
   std::shared_ptr<void> owner_;
 };
 
+// `size` bytes of zeroed memory straight from the system (mmap, VirtualAlloc), given back when
+// its last owner goes. Raises EOutOfMemory.
+std::shared_ptr<void> SystemPages(size_t size);
+
+// Gives the heap's free memory back to the system (malloc_trim, _heapmin).
+void ReleaseFreeHeap();
+
 // Size arithmetic that fails loudly instead of wrapping.
 size_t CheckedMul(size_t a, size_t b);
 

@@ -12,10 +12,10 @@
 
 #include "platform/core/exceptions.h"
 #include "shot/datetime_texts.h"
-#include "tests/support/fake_display.h"
-#include "tests/support/fixed_controls.h"
 #include "shot/marks.h"
 #include "shot/shot_command.h"
+#include "tests/support/fake_display.h"
+#include "tests/support/fixed_controls.h"
 
 namespace pruvo {
 namespace {
@@ -254,6 +254,7 @@ TEST(ShotMarks, MarkerReachesTheFileAndABadCustomPositionEndsTheShot) {
   };
   EXPECT_EQ(pixel(11, 21), 0xFFFF00u);
   EXPECT_EQ(pixel(13, 21), kWhite);
+  in.close();  // Windows removes no file that is open
   fs::remove_all(folder);
 }
 

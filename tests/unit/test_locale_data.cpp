@@ -1,22 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <memory>
 #include <string>
 
 #include "platform/core/locale_data.h"
 #include "shot/datetime_format.h"
+#include "tests/support/format_samples.h"
 
 namespace pruvo {
 namespace {
 
-constexpr DateTimeMoment kWorked{2009, 5, 15, 14, 5, 33, 0, 5};  // Friday
-
-FormatSettings WithStartSeparators(FormatSettings data) {
-  data.dateSeparator = "-";
-  data.timeSeparator = ".";
-  return data;
-}
+using test::kWorked;
+using test::WithStartSeparators;
 
 struct DateCase {
   const char* dateFormat;
@@ -211,49 +206,6 @@ TEST(LanguageOfLocaleName, TakesLanguageCode) {
   EXPECT_EQ(LanguageOfLocaleName("sr@latin"), "sr");
   EXPECT_EQ(LanguageOfLocaleName("C.UTF-8"), "");
   EXPECT_EQ(LanguageOfLocaleName("POSIX"), "");
-}
-
-struct LocaleFree {
-  void operator()(locale_t locale) const { freelocale(locale); }
-};
-
-// The system's own locales, opened beside the process locale so that nothing else changes.
-FormatSettings SystemLocale(const char* name) {
-  const std::unique_ptr<std::remove_pointer_t<locale_t>, LocaleFree> locale(
-      newlocale(LC_ALL_MASK, name, static_cast<locale_t>(nullptr)));
-  if (!locale) {
-    ADD_FAILURE() << name << " is not installed (scripts/install-deps.sh installs every locale)";
-    return {};
-  }
-  return LoadFormatSettingsFromLocale(locale.get());
-}
-
-TEST(SystemLocales, ReadsInstalledLocales) {
-  const std::string processLocale = setlocale(LC_ALL, nullptr);
-
-  const FormatSettings c = SystemLocale("C");
-  EXPECT_EQ(c.datePicture, "MM/dd/yy");
-  EXPECT_EQ(c.timePicture, "hh:mm:ss");
-  EXPECT_EQ(c.amText, "AM");
-  EXPECT_EQ(c.longDatePicture, "dddd MMMM d yyyy");
-  EXPECT_TRUE(c.eras.empty());
-
-  const FormatSettings us = SystemLocale("en_US.UTF-8");
-  EXPECT_EQ(us.datePicture, "MM/dd/yyyy");
-  EXPECT_EQ(us.timePicture, "hh:mm:ss AMPM");
-  EXPECT_EQ(us.pmText, "PM");
-  EXPECT_EQ(FormatDateTime(us.timePicture, kWorked, WithStartSeparators(us)), "02.05.33 PM");
-  EXPECT_EQ(FormatDateTime(us.datePicture, kWorked, WithStartSeparators(us)), "05-15-2009");
-
-  const FormatSettings de = SystemLocale("de_DE.UTF-8");
-  EXPECT_EQ(de.datePicture, "dd.MM.yyyy");
-  EXPECT_EQ(de.timePicture, "hh:mm:ss");
-  EXPECT_EQ(de.longMonthNames[2], "März");
-  EXPECT_EQ(de.longDayNames[0], "Sonntag");
-  EXPECT_EQ(FormatDateTime(de.timePicture, kWorked, WithStartSeparators(de)), "14.05.33");
-  EXPECT_EQ(FormatDateTime(de.datePicture, kWorked, WithStartSeparators(de)), "15.05.2009");
-
-  EXPECT_EQ(setlocale(LC_ALL, nullptr), processLocale);
 }
 
 }  // namespace

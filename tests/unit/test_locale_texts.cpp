@@ -16,7 +16,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "platform/core/locale_data.h"
+#include "platform/core/locale_posix.h"
 #include "shot/datetime_texts.h"
 
 namespace pruvo {

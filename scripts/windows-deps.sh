@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# What the Windows program's cross-build needs: mingw-w64 (posix threads), zlib for mingw, nasm
+# for libjpeg-turbo's SIMD code, Wine to run the tests and NSIS for the installer, as Debian
+# packages; then libjpeg-turbo (from Debian's source package) and GoogleTest (from the sources
+# Debian ships in /usr/src/googletest), cross-built static into the folder given, once: a later
+# run finds them there.
+# Usage: scripts/windows-deps.sh FOLDER
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+prefix=$(realpath -m "${1:?usage: $0 FOLDER}")
+jobs=$(nproc)
+
+SUDO=""
+if [ "$(id -u)" != 0 ]; then SUDO="sudo"; fi
+
+packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev nasm
+  wine wine64 nsis googletest dpkg-dev cmake)
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed"; then
+    missing+=("$p")
+  fi
+done
+if [ "${#missing[@]}" -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+toolchain=$root/cmake/mingw-w64-x86_64.cmake
+stamp=$prefix/.built
+if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$(sha256sum "$0" "$toolchain" | sha256sum)" ]; then
+  exit 0
+fi
+rm -rf "$prefix"
+work=$prefix.work
+rm -rf "$work"
+mkdir -p "$work" "$prefix"
+
+# apt-get source needs source entries. Where the machine has none, they mirror its own binary
+# entries, so the sources come from the archive the machine already trusts.
+has_sources() {
+  grep -rqsE '^(deb-src|Types:.*deb-src)' /etc/apt/sources.list /etc/apt/sources.list.d/
+}
+if ! has_sources; then
+  echo "Adding source entries that mirror the binary ones"
+  mirror=$(mktemp)
+  for file in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$file" ] || continue
+    sed -e 's/^Types:.*/Types: deb-src/' "$file" >>"$mirror"
+    echo >>"$mirror"
+  done
+  if grep -q '^Types:' "$mirror"; then
+    $SUDO install -m 644 "$mirror" /etc/apt/sources.list.d/pruvo-deb-src.sources
+  fi
+  : >"$mirror"
+  for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+    [ -f "$file" ] || continue
+    sed -n -e 's/^deb\([[:space:]]\)/deb-src\1/p' "$file" >>"$mirror"
+  done
+  if [ -s "$mirror" ]; then
+    $SUDO install -m 644 "$mirror" /etc/apt/sources.list.d/pruvo-deb-src.list
+  fi
+  rm -f "$mirror"
+  $SUDO apt-get update -qq
+fi
+
+cross=(-DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release
+  -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_INSTALL_LIBDIR=lib)
+
+echo "== libjpeg-turbo, cross-built static (6.2 API)"
+(cd "$work" && apt-get source -qq libjpeg-turbo >/dev/null)
+jpeg_source=$(find "$work" -maxdepth 1 -type d -name 'libjpeg-turbo-*' | head -n 1)
+# Its own install folders are paths made absolute against the working folder: given in full.
+cmake -S "$jpeg_source" -B "$work/jpeg-build" "${cross[@]}" -DCMAKE_INSTALL_LIBDIR="$prefix/lib" \
+  -DCMAKE_INSTALL_INCLUDEDIR="$prefix/include" -DENABLE_SHARED=OFF \
+  -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF -DWITH_JPEG8=OFF -DWITH_SIMD=ON >/dev/null
+cmake --build "$work/jpeg-build" -j "$jobs" >/dev/null
+cmake --install "$work/jpeg-build" >/dev/null
+
+echo "== GoogleTest, cross-built static"
+cmake -S /usr/src/googletest -B "$work/gtest-build" "${cross[@]}" -DBUILD_GMOCK=OFF \
+  -DBUILD_SHARED_LIBS=OFF >/dev/null
+cmake --build "$work/gtest-build" -j "$jobs" >/dev/null
+cmake --install "$work/gtest-build" >/dev/null
+
+rm -rf "$work"
+sha256sum "$0" "$toolchain" | sha256sum >"$stamp"
