@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line: --help and --version answer at once, without a display; the program takes
 // no other argument.
 #pragma once

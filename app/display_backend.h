@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one place that chooses the display backend: X11 under the toolkit's `xcb` platform, the
 // desktop portal under `wayland` (where an X11 client sees a black screen and no keys).
 #pragma once

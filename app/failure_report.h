@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's modal message box, and the failure report built on it: every event handler runs
 // through RunGuarded, so that no exception reaches Qt's event loop; a failure is shown in an
 // error box captioned with the application title.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TForm1: the program's one window. Its controls hold every shot setting; the shot reads them
 // through the ShotControls view at the moment each step needs them.
 #pragma once

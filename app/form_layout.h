@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's controls as data: what each front end builds, in pixels of a 96-dpi client area.
 // No toolkit here, so that every front end builds the same window from the same rows.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/input_rules.h"
 
 #include "platform/core/intconv.h"

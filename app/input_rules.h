@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The rules the window puts on what the user types, for every front end alike. They look at
 // typed characters only: pasted text reaches the fields unfiltered.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pruvo ScreenShot's entry. It answers --help, --version and --shot by itself: --shot is what
 // the desktop's Print binding runs, and without the toolkit's libraries to load it starts in a
 // few milliseconds. Otherwise it loads the program proper (the tray icon, the window and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What start-up derives from the executable's path: the shot folder and the application title.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/shot_client.h"
 
 #include <dbus/dbus.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line's --shot, which the desktop's Print binding runs: it asks the running copy
 // for a shot over the session bus. It needs neither the toolkit nor a display, so it starts in
 // a few milliseconds.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/shot_service.h"
 
 #include <QDBusAbstractAdaptor>

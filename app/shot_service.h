@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Print Screen where no client may watch the keyboard: the desktop binds the key to
 // `pruvo-screenshot --shot`, which asks the running copy over the session bus to take a shot,
 // exactly as a click on its button.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program proper, loaded by its entry once the command line has been answered: starts hidden
 // with only its tray icon; the window holds every setting.
 #include "app/window_module.h"

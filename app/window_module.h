@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The boundary between the program's entry and the program proper, which the entry loads as a
 // module of its own: everything that needs the toolkit or a display lies behind it.
 #pragma once

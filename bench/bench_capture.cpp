@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The capture and the BMP shot on a real X server ($DISPLAY), beside their floors: a bare
 // XShmGetImage into a kept segment plus one copy, and one plain write of the same bytes. The
 // whole shot is compared with the two floors together. Run through bench/desktop_bench.sh.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The cost of the time and date texts: the name field makes both every 100 ms, and each stamp
 // makes one. Measured with the data of the user's locale, as the program runs.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The JPEG writer against libjpeg's own compression of the same 24-bit blue-green-red rows with
 // the same settings (float DCT, quality 50, baseline, one row per call) into memory: the floor the
 // writer cannot beat. WriteJpegFile (the encoding and the one write of the file) is measured

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PNG writer against what it is made of and against the reference PNG library, on the same
 // desktop-like pictures:
 //   BM_WritePngFile       our file write of an image object already built from the bitmap

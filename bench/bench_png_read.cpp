@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading the portal's picture into the shot bitmap: our reader against the toolkit's, on a
 // desktop-like picture written as the wlroots portal's grabber writes it (RGB, 8 bits, filter Up
 // on every row, zlib level 6), from a file in memory-backed storage, as the portal leaves it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole ".Png" shot on a real X server ($DISPLAY): capture, conversion, encoding and file
 // (BM_WholePngShot), with the size of the file it wrote. Run through bench/desktop_bench.sh.
 //

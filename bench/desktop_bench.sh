@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs a display benchmark on virtual desktops of 1920 x 1080 and 3840 x 2160 that show the
 # same desktop-like picture, and prints each result as a ratio to its floor.
 # Usage: bench/desktop_bench.sh [bench_capture] [build dir]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Heap accounting for the benchmarks that report memory: every allocation of the process goes
 // through these definitions. Include it in exactly one file of a benchmark executable.
 #pragma once

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The program's resident memory while idle in the tray, at 1920 x 1080 and 3840 x 2160:
 #   - baseline: the same program on a server without shared memory, where capture is never
 #     prepared (the toolkit, fonts and window alone);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Paints the desktop-like benchmark picture as the root window's background of $DISPLAY, so
 // that every screenshot tool compared sees the same screen.
 #include <X11/Xlib.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two screen sizes the encoder benchmarks run at, with the fastest repetition kept beside
 // mean and median: on a shared machine it is the one least disturbed by other work.
 #pragma once

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Print Screen as a keyboard sends it: one virtual keyboard on the Wayland compositor
 (zwp_virtual_keyboard_v1), made once, whose keymap holds the Print key, pressed and released on
 each call. Unlike a tool started for each press, it costs the compositor no keymap per press."""

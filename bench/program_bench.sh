@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The program as it runs on a 1920 x 1080 virtual desktop (Xvfb, openbox, a trayer panel):
 #   - the CPU time it uses while idle and hidden for 10 seconds, Print Screen poll included;
 #   - the time from the Print Screen key's release (and from its press, which starts the shot)

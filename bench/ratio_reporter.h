@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Console output as usual, with each benchmark's times kept for the ratios a benchmark prints at
 // the end: by picture size (the "/width/height" after the name) and by name, the fastest
 // repetition where there are repetitions (on a shared machine the least disturbed), the single

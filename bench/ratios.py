@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Prints a benchmark run's medians and the ratios that the goals are stated in."""
 import json
 import sys

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A deterministic desktop-like picture for the benchmarks: a gradient wallpaper, framed windows
 // with title bars, lines of small glyph-like marks (text), flat areas and one photo-like noisy
 // area, so that encoders see the mix a real screenshot gives them.

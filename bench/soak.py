@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Drives the soak (run by bench/soak.sh on a virtual desktop it has started).
 
 Starts the program in a fresh folder, ticks every mark, and fires the shots through Print Screen

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The soak: the whole program on a virtual desktop (Xvfb, openbox, a trayer panel) takes N shots
 # through Print Screen, BMP, PNG and JPEG in turn, with the cursor, time, date and custom-text
 # marks on, the window hidden for one round of the three types and shown for the next. It

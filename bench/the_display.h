@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The display of $DISPLAY, opened once and ready for fast captures, for the benchmarks.
 #pragma once
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The program on a headless Wayland session (sway, the desktop portal), 1920 x 1080:
 #   Print through the desktop's binding (a virtual keyboard -> sway's bindsym ->
 #   pruvo-screenshot --shot -> the running copy -> the Screenshot portal -> grim -> the complete

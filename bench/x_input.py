@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """What a user does on an X display, done from a script: the Print Screen key pressed and released
 through the XTest extension, a window closed as the window manager closes it."""
 import ctypes

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross-builds the Windows program with mingw-w64. The posix thread model, since std::thread and
 # std::mutex do not compile with the win32 one; linked statically, so the program imports only
 # the system's own DLLs.

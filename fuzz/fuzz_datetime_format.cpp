@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the date-time formatter on arbitrary pictures, moments and formatting data. The data come
 // either as they stand or through the translation from locale strings. The text must never hold
 // more than 256 characters, and must be valid UTF-8 whenever everything it was made from is.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the portal picture reader on arbitrary files and on files built here around arbitrary
 // image data. Half the inputs are files as they come, their chunk CRCs set right so that the
 // fuzzer gets past them; the other half are sound files around rows made from the input, whose

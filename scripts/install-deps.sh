@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs every Debian 12 package the build, the package, the tests and the benchmarks need,
 # and the locales the tests read. Safe to run again: it installs only what is missing.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs what is missing, builds, and makes the Debian package build/pruvo-screenshot_*.deb
 # with CPack. Shows the package's fields and files, and checks that its dependencies name the
 # package of every library the program links, that it holds every file it installs, that

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs what is missing, builds and starts Pruvo ScreenShot.
 # With a desktop ($DISPLAY set) the program starts there, in the tray.
 # Without one, an embedded virtual desktop (Xvfb, openbox, a trayer panel) is started, the

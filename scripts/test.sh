@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs what is missing, builds and runs the tests, in stages:
 #   format   product code against .clang-format
 #   unit     the unit tests (no display)

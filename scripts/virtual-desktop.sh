@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Sourced by the run script, the benchmarks and the soak: starts a virtual desktop of $2
 # (WIDTHxHEIGHT, 1920x1080 when not given; Xvfb on a free display with the further arguments in
 # $XVFB_ARGS, openbox without its Print Screen bindings, a 40-pixel trayer panel at the bottom),

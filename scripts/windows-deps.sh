@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # What the Windows program's cross-build needs: mingw-w64 (posix threads), zlib for mingw, nasm
 # for libjpeg-turbo's SIMD code, Wine to run the tests and NSIS for the installer, as Debian
 # packages; then libjpeg-turbo (from Debian's source package) and GoogleTest (from the sources

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs a Windows program under Wine: CTest's emulator for the Windows build. The prefix is
 # WINEPREFIX, else wine-prefix in the working build's folder; made on first use, with Wine's
 # crash dialog off, so a crash ends the test (exit code 5) instead of waiting for a click.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The date-time formatter: a picture such as "dd/MM/yyyy" or "h:mm:ss AMPM", a moment and the
 // formatting data give a text, the same on every machine.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "shot/datetime_texts.h"
 
 #include <time.h>

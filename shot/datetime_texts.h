@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The time text and the date text: the current local time and date as the name field and the
 // stamps show them, written the way the user's locale writes them, with "-" between the parts of
 // the date and "." between the parts of the time (the texts go into file names).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "shot/marks.h"
 
 #include <utility>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The marks a shot can carry: the mouse cursor, as its image or as a dot, and text stamps (the
 // time, the date, a custom text). They draw straight onto the shot bitmap at the screen's and
 // the position fields' coordinates, counted from `origin`, the point of the picture they start

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "shot/shot_command.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shot command: one numbered image file in the shot folder from what the screen shows.
 #pragma once
 

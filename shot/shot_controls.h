@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a shot reads from the main window: each setting at the moment a step needs it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "shot/shot_writers.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The file types of a shot: each one's extension and the writer that turns the shot bitmap into
 // its file.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "writers/bmp_writer.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The BMP writer: the shot bitmap, unchanged and uncompressed, as a device-independent bitmap
 // file at the bitmap's own depth.
 #pragma once

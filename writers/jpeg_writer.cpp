@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "writers/jpeg_writer.h"
 
 #include <csetjmp>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The JPEG writer: the shot's pixels as a baseline JFIF file, compressed by libjpeg (interface
 // version 62) with the floating-point DCT.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TBitmap: a picture in the display's own pixel format, as a bitmap "compatible with the screen"
 // is. Rows are kept top-down, as the display delivers them, with the device-independent row size
 // (padded to 4 bytes with zeros), so that a picture in the file's own format is written without a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where an encoder's bytes go: a file or memory. Encoders hand over their output in pieces (a
 // header and the rows, a chunk's length, type, data and CRC) and leave the gathering of small
 // pieces to the sink.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Drawing on a TBitmap: the few operations the marks need. Every operation is clipped to the
 // bitmap, and positions are 64-bit so that a position near the 32-bit limits plus an offset
 // cannot wrap around into the picture. Colours become the format's pixels: by the channel masks

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The display: screen metrics, windows, the task bar, pixels and the cursor. Each backend in
 // platform/ has its own factory; nothing outside platform/ sees an X11 header.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/core/exceptions.h"
 
 #include <system_error>

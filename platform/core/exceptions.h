@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The failures of the system: each is an exception class whose message is shown as it stands in
 // the failure report. Thrown by value, caught by const reference.
 #pragma once

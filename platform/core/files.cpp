@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What files do the same way on every system.
 #include "platform/core/files.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Files as the system writes them: a new file appears under its name whole or not at all, and
 // never in place of another.
 #pragma once

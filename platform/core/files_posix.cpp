@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Files on Linux: an unnamed file made with O_TMPFILE and linked in, or a hidden one renamed
 // without replacing.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one rule by which the text of a position field or of the quality field becomes an integer.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/core/locale_data.h"
 
 #include <charconv>

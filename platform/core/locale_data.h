@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The date and time formatting data, read from the user's locale once at start. The translation
 // from the locale's strftime-style strings is kept apart as pure functions, so it is tested on
 // explicit strings and not on whatever locale the machine has.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The user's locale as the C library has it: nl_langinfo's strings, converted to UTF-8.
 #include "platform/core/locale_posix.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The formatting data of a locale the C library opens (newlocale), for Linux.
 #pragma once
 

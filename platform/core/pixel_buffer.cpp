@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/core/pixel_buffer.h"
 
 #include <new>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Memory for whole pictures, mapped from the kernel for each picture and given back as soon as
 // the picture goes: a tray program that is idle nearly all the time holds no picture memory
 // between shots. The memory may also be lent by another owner (the display's shared segment).

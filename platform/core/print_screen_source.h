@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Print Screen key, watched without taking it from the desktop. A backend gives a source
 // where a program may watch the keyboard at all (X11); where it may not (Wayland), the desktop's
 // own binding runs the shot instead and there is no source.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Characters of UTF-8 text: a character is its lead byte with the continuation bytes that
 // follow it, so a multi-byte character is never split. Broken text is walked the same way, a
 // stray byte counting as one character, so every byte belongs to exactly one character.

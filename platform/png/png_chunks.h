@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The byte level of the PNG writer: the chunk classes and how each writes itself, and the pieces
 // that turn the image buffer into IDAT chunks (row filtering and the deflate stream cut into
 // chunks).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the PNG format fixes, for the reader and the writer alike: the signature, big-endian
 // numbers, the chunk types and their CRC, the colour types, the row filter types and the Paeth
 // predictor, and the processor check that picks their vector paths.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reader of the PNG pictures a desktop's screenshot portal writes: 8-bit RGB or RGBA, not
 // interlaced. The pixels go straight into the shot's bitmap as they are inflated, a row at a
 // time, so no picture of the whole screen is ever made beside it. Other forms of PNG are

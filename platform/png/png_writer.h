@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PNG writer: the image object that the ".Png" file type builds from the shot bitmap, its
 // list of chunks, and the file it writes (signature, IHDR, PLTE on palette displays, IDAT, IEND).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/text/stamp_font.h"
 
 #include "platform/core/utf8_text.h"

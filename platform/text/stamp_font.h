@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The stamp font: what the time, date and custom text stamps are written in, and the boxes it
 // renders. Builds with the display parts render the text with the toolkit, in the face that
 // fontconfig puts in place of "MS Shell Dlg 2"; the display-free build renders no text.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The stamp font over Qt's text rendering, in the face that fontconfig names. No X11 here: the
 // text is drawn into an image in memory, so it needs the GUI application but no display.
 #include <fontconfig/fontconfig.h>

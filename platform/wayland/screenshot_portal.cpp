@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/wayland/screenshot_portal.h"
 
 #include <unistd.h>

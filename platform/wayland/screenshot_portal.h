@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The desktop's Screenshot portal (org.freedesktop.portal.Screenshot), asked for the whole
 // desktop without a dialog. The answer comes as a signal on a request object of the portal's;
 // the call waits for it without running the program's own event loop, so that nothing else

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/wayland/sway_ipc.h"
 
 #include <sys/socket.h>

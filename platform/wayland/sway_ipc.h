@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // sway's IPC socket ($SWAYSOCK): what a Wayland client is not told otherwise, the focused
 // window's place with and without its frame, and the room its bars take from an output.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The display of a Wayland session.
 #pragma once
 

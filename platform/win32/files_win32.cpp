@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Files on Windows, through wide-character paths: a new file is written under a hidden temporary
 // name in its folder and moved to its name, a move that fails rather than replace a file.
 #include <fcntl.h>

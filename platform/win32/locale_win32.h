@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The formatting data of a Windows locale, from the system's own settings.
 #pragma once
 

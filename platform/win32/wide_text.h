@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Windows takes its texts as UTF-16; everything else in the program is UTF-8.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The connection behind the X11 display and key source, for their sources alone: it brings in
 // Xlib's header.
 #pragma once

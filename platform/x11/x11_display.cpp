@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The display over X11: Xlib with MIT-SHM for pixels, RandR for the primary monitor and XFixes
 // for the cursor.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The X11 backend: the display and the Print Screen key over one connection to the X server.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Print Screen key from XInput 2 raw key events, selected on the root window and drained at
 // each query without blocking. The key is never grabbed: the desktop's own handling of it stays.
 #include <X11/Xlib.h>

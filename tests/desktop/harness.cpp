@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/desktop/harness.h"
 
 #include <gtest/gtest.h>

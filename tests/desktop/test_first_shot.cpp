@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The first shot on a real X server: the desktop or the active window as a BMP file.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program as a Linux user installs it: `cmake --install` into a temporary DESTDIR, the
 // desktop entry, the icons and the manual page that come with it, the command line, and where
 // the installed program puts its shots.

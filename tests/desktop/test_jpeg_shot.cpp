@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ".Jpg" shots on a real X server at each display depth: the file decoded by libjpeg's own
 // decompressor against what the screen shows, within what JPEG compression loses.
 #include <gtest/gtest.h>

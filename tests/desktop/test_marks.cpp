@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The marks on real shots: the cursor marker (its image or a dot) and the text stamps, read
 // back from the BMP files and compared with the screen the test reads itself.
 #include <gtest/gtest.h>

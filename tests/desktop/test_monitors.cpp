@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program on the desktops its users have: two monitors with the primary on either side,
 // and a scaled desktop that says 144 dots per inch.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ".Png" shots on a real X server: the file read chunk by chunk and decoded by the reference
 // decoder, against the BMP shot of the same screen and against the screen itself.
 #include <gtest/gtest.h>

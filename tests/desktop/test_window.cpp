@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program as a user meets it on a desktop: hidden start with its tray icon, the window and
 // its layout, the input rules, Print Screen, the Help menu, closing, and a panel that restarts.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/desktop/x_reference.h"
 
 #include <X11/Xatom.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The test's own view of the X server: what the screen holds, drawn and read independently of
 // the program.
 #pragma once

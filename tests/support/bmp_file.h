@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A BMP file read back, for the tests that check the program's shots: its header fields and
 // pixels.
 #pragma once

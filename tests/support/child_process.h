@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What both desktop harnesses (X11 and Wayland) use to run and wait for other processes and to
 // read what they wrote.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The display the unit tests shoot: a 1920 x 1080 screen whose pixel at (x, y) is x + 4096 * y
 // (or what `pixel` says), with an active window, a task bar and a cursor when the test sets them,
 // and a read that can fail or see a screen that shrank.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A full disk as a test can have one: a limit on the size of the files this process writes.
 // A write past it fails (EFBIG) as a write to a full disk does (ENOSPC), on a real file in a
 // real folder.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shot settings held in plain fields, at the window's defaults: for the benchmarks and for
 // tests that drive the shot without the window.
 #pragma once

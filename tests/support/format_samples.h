@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A moment and separators the date-time tests share.
 #pragma once
 

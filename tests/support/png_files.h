@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Making PNG files byte by byte for the reader's tests and benchmark: rows filtered by any
 // filter type, chunks framed with their CRC (or a wrong one on purpose), the header's data.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Helpers of the PNG writer tests: the chunk CRC computed the slow way, splitting a file into its
 // chunks, inflating the image data, and decoding the whole file with an independent decoder.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's test build is two files, its entry and the module the entry loads from beside
 // it: a test that runs the program from a folder of its own copies both.
 #pragma once

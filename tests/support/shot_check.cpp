@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Checks shot files as a viewer would open them: PNG and JPEG are decoded whole by libpng and
 // libjpeg, a BMP file's headers must describe exactly the bytes it holds, with zero row padding.
 // Usage: shot_check WIDTH HEIGHT FILE...  Prints one line for each file that fails and a

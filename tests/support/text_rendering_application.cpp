@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/support/text_rendering_application.h"
 
 #include <QGuiApplication>

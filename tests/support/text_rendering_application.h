@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text is rendered only while the toolkit's GUI application exists. A process that has none of
 // its own (a benchmark, a test) holds one of these for as long as it stamps text: it opens one
 // off screen, and does nothing when the process already has one or renders no text.

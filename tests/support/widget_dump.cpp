@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // For the desktop tests, linked only into the test build of the program: when PRUVO_WIDGET_DUMP
 // names a file, each SIGUSR1 writes the live state of the window's widgets, the tray icon and any
 // open dialog into it. It installs itself when the application object is made, and finds the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two sides of the encoders' byte sink: the file side's gathering of small pieces, and a
 // file that appears under its name whole or not at all.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The canvas operations on bitmaps of every stored format: the rectangle with its pen and
 // brush, the image drawn with its alpha, and clipping at each edge.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The marks on the canvas: where the cursor marker and the stamps land, what hides them, and
 // the order in which the position fields are read. The display and the font are the test's
 // own, so these run without a display or a toolkit.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The formatting data of locales the C library has installed.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The date and time texts in every locale the system supports, beside the C library's own: %x
 // and %X through strftime in that locale, turned into UTF-8 by the C library's own multibyte
 // conversion, with "/" and ":" turned into the program's "-" and ".". Where the program writes a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The formatting data of Windows locales, from the system's settings.
 #include <gtest/gtest.h>
 

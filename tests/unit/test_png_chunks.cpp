@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The byte level of the PNG writer without a file: CRC, chunk types, row filters and the cutting
 // of the compressed stream into IDAT chunks.
 #include <gtest/gtest.h>

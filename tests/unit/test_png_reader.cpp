@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PNG reader: files libpng writes (every filter type, RGB and RGBA, several IDAT sizes, odd
 // widths), files made here with zlib (filters on any size, IDAT chunks of one byte or none)
 // decoded whole and in part, files from our own writer, and the failures: corrupt and truncated

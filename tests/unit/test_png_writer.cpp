@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PNG writer from the shot bitmap to the file: known bytes, every bitmap format decoded back
 // by an independent decoder, the cutting into IDAT chunks, settings and file failures.
 #include <gtest/gtest.h>

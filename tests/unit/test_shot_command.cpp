@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shot command and the capture against a display of the test's own.
 #include <gtest/gtest.h>
 #include <unistd.h>

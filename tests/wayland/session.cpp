@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/wayland/session.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A headless Wayland session for tests (wayland-session.sh: its own session bus, PipeWire, sway
 // with swaybar's tray, the desktop portal on demand) and the program started in it from a fresh
 // folder. sway refuses to run as root, so under root everything in the session runs as the

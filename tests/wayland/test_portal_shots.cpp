@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shots on a Wayland session through the desktop's Screenshot portal, compared with grim's
 // picture of the same screen.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's place in a Wayland session: Print bound to --shot, the tray item and a session
 // without a tray, a portal that is gone, two outputs, and the focused window on sway.
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # A headless Wayland session for tests and benchmarks: its own session bus, PipeWire and a
 # headless sway (pixman renderer, no input devices) with swaybar at the bottom, whose tray is the
 # StatusNotifierWatcher the toolkit looks for. The desktop portal and its wlroots backend are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The stamp font over the toolkit: its face, its size and the boxes it renders. Text is rendered
 // only inside the GUI application, so this test opens one off screen in its own main.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one piece of <sys/uio.h> the encoders use, for a system that has no such header: a list of
 // pieces to write is the same on every system.
 #pragma once
