@@ -2,9 +2,9 @@
 # SPDX-License-Identifier: MIT
 # What the Windows program's cross-build needs: mingw-w64 (posix threads), zlib for mingw, nasm
 # for libjpeg-turbo's SIMD code, Wine to run the tests and NSIS for the installer, as Debian
-# packages; then libjpeg-turbo (from Debian's source package) and GoogleTest (from the sources
-# Debian ships in /usr/src/googletest), cross-built static into the folder given, once: a later
-# run finds them there.
+# packages; then libjpeg-turbo and libpng (from Debian's source packages; libpng for the tests
+# that decode PNG files) and GoogleTest (from the sources Debian ships in /usr/src/googletest),
+# cross-built static into the folder given, once: a later run finds them there.
 # Usage: scripts/windows-deps.sh FOLDER
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -79,6 +79,18 @@ cmake -S "$jpeg_source" -B "$work/jpeg-build" "${cross[@]}" -DCMAKE_INSTALL_LIBD
   -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF -DWITH_JPEG8=OFF -DWITH_SIMD=ON >/dev/null
 cmake --build "$work/jpeg-build" -j "$jobs" >/dev/null
 cmake --install "$work/jpeg-build" >/dev/null
+
+echo "== libpng, cross-built static"
+# The newest version the archive lists may be missing from its source pool (a security update
+# seen before its sources): the versions listed are tried newest first.
+for version in $(apt-cache showsrc libpng1.6 | sed -n 's/^Version: //p' | sort -r -V); do
+  (cd "$work" && apt-get source -qq "libpng1.6=$version" >/dev/null 2>&1) && break
+done
+png_source=$(find "$work" -maxdepth 1 -type d -name 'libpng1.6-*' | head -n 1)
+cmake -S "$png_source" -B "$work/png-build" "${cross[@]}" -DPNG_SHARED=OFF -DPNG_STATIC=ON \
+  -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF -DSKIP_INSTALL_PROGRAMS=ON >/dev/null
+cmake --build "$work/png-build" -j "$jobs" >/dev/null
+cmake --install "$work/png-build" >/dev/null
 
 echo "== GoogleTest, cross-built static"
 cmake -S /usr/src/googletest -B "$work/gtest-build" "${cross[@]}" -DBUILD_GMOCK=OFF \

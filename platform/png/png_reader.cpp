@@ -106,6 +106,14 @@ class MemoryInput : public PngInput {
   uint64_t size_ = rest_.size();
 };
 
+// Windows opens a descriptor in text mode unless told otherwise, which ends a file at its first
+// byte 0x1A; POSIX has no such mode.
+#ifdef _WIN32
+constexpr int kOpenBinary = O_BINARY;
+#else
+constexpr int kOpenBinary = 0;
+#endif
+
 // Reads in blocks: the file is read once, in order, and each block is inflated while it is
 // still in the processor's cache.
 class FileInput : public PngInput {
@@ -113,7 +121,7 @@ class FileInput : public PngInput {
   explicit FileInput(const std::string& path) : path_(path) {
     int fd;
     do {
-      fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | kOpenBinary);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) throw Exception("Cannot open file \"" + path + "\". " + SystemErrorText(errno));
     fd_.Reset(fd);

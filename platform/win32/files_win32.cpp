@@ -86,6 +86,8 @@ OutputFile OutputFile::CreateNew(const std::string& path) {
 }
 
 void OutputFile::Discard() noexcept {
+  // The file was opened without sharing: Windows deletes it only once it is closed.
+  fd_.Reset();
   if (!temporary_.empty()) DeleteFileW(WideFromUtf8(temporary_).c_str());
   temporary_.clear();
 }

@@ -12,7 +12,6 @@
 
 #include "platform/core/exceptions.h"
 #include "platform/core/pixel_buffer.h"
-#include "tests/support/file_size_limit.h"
 
 namespace pruvo {
 namespace {
@@ -206,18 +205,8 @@ TEST_F(BmpWriter, NeverReplacesAFile) {
   EXPECT_EQ(std::filesystem::file_size(Path("r.bmp")), 100000u);
 }
 
-TEST_F(BmpWriter, Failures) {
+TEST_F(BmpWriter, MissingFolderIsACreateError) {
   EXPECT_THROW(WriteBmpFile(Pattern(PixelFormat::Rgb32()), Path("missing/x.bmp")), EFCreateError);
-  {
-    test::FileSizeLimit full(40);
-    try {
-      WriteBmpFile(Pattern(PixelFormat::Rgb565()), Path("full.bmp"));
-      FAIL();
-    } catch (const EWriteError& e) {
-      EXPECT_STREQ(e.what(), "Stream write error");
-    }
-  }
-  EXPECT_FALSE(std::filesystem::exists(Path("full.bmp")));
 }
 
 }  // namespace

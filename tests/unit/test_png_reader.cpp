@@ -5,8 +5,6 @@
 // files raise, other forms are reported as not supported.
 #include <gtest/gtest.h>
 #include <png.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <csetjmp>
 #include <cstdlib>
@@ -21,6 +19,7 @@
 #include "platform/png/png_writer.h"
 #include "tests/support/png_files.h"
 #include "tests/support/png_support.h"
+#include "tests/support/test_folder.h"
 
 namespace pruvo {
 namespace {
@@ -355,11 +354,7 @@ TEST(PngReader, ReadsTheFilesOfOurWriter) {
 
 class PngReaderFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = ::testing::TempDir() + "png_reader_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
+  void SetUp() override { dir_ = test::MakeTestFolder("png-reader").string(); }
   void TearDown() override { std::filesystem::remove_all(dir_); }
   std::string Write(const std::string& name, const Bytes& bytes) const {
     const std::string path = dir_ + "/" + name;

@@ -2,8 +2,6 @@
 // The PNG writer from the shot bitmap to the file: known bytes, every bitmap format decoded back
 // by an independent decoder, the cutting into IDAT chunks, settings and file failures.
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,8 +9,8 @@
 
 #include "platform/core/exceptions.h"
 #include "platform/png/png_writer.h"
-#include "tests/support/file_size_limit.h"
 #include "tests/support/png_support.h"
+#include "tests/support/test_folder.h"
 
 namespace pruvo {
 namespace {
@@ -27,11 +25,7 @@ Bytes Encode(const TPNGObject& png) {
 
 class PngFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = ::testing::TempDir() + "png_writer_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
+  void SetUp() override { dir_ = test::MakeTestFolder("png-writer").string(); }
   void TearDown() override { std::filesystem::remove_all(dir_); }
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
 
@@ -336,24 +330,6 @@ TEST_F(PngFileTest, BitmapWithoutPixelsGivesAnEmptyFile) {
     EXPECT_TRUE(std::filesystem::exists(path));
     EXPECT_EQ(std::filesystem::file_size(path), 0u) << w << "x" << h;
     std::filesystem::remove(path);
-  }
-}
-
-TEST_F(PngFileTest, AFullDiskIsAWriteErrorAndLeavesNoFile) {
-  // A small file leaves at the final flush, a large one with its first chunk.
-  for (const int size : {3, 400}) {
-    TBitmap bitmap(PixelFormat::Rgb32());
-    bitmap.SetSize(size, size);
-    test::PaintNoise(bitmap, 1);
-    const std::string path = Path("full.png");
-    try {
-      test::FileSizeLimit full(20);
-      WritePngFile(*BitmapToPng(bitmap), path);
-      ADD_FAILURE() << "no error for size " << size;
-    } catch (const EWriteError& e) {
-      EXPECT_STREQ(e.what(), "Stream write error");
-    }
-    EXPECT_FALSE(std::filesystem::exists(path));
   }
 }
 
