@@ -1,0 +1,20 @@
+// SPDX-License-Identifier: MIT
+// The Windows backend: the display over GDI and the Print Screen key over the keyboard's
+// asynchronous state.
+#pragma once
+
+#include <memory>
+
+#include "platform/core/display.h"
+#include "platform/core/print_screen_source.h"
+
+namespace pruvo {
+
+// The screen of the interactive desktop, read with BitBlt.
+std::unique_ptr<Display> OpenWin32Display();
+
+// The Print Screen key from GetAsyncKeyState: its "pressed since the last query" bit catches a
+// press shorter than the time between two polls.
+std::unique_ptr<PrintScreenSource> OpenWin32PrintScreen();
+
+}  // namespace pruvo
