@@ -2,6 +2,7 @@
 // The GDI display against the X server under Wine: the root window's picture, as xwd wrote it
 // (PRUVO_ROOT_XWD, given by on_xvfb.sh), is what a capture must hold, pixel for pixel.
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -127,6 +128,71 @@ TEST_F(Win32Display, CursorIsOnTheDesktop) {
   EXPECT_GE(cursor->x, 0);
   EXPECT_LT(cursor->x, root_.width);
   EXPECT_EQ(cursor->argb.size(), static_cast<size_t>(cursor->width) * cursor->height);
+}
+
+// A window of the test's own, its client area filled with one colour, made the foreground.
+class PlainWindow {
+ public:
+  explicit PlainWindow(COLORREF colour) : brush_(CreateSolidBrush(colour)) {
+    WNDCLASSW type{};
+    type.lpfnWndProc = DefWindowProcW;
+    type.hInstance = GetModuleHandleW(nullptr);
+    type.hbrBackground = brush_;
+    type.lpszClassName = L"PruvoPlainWindow";
+    RegisterClassW(&type);
+    window_ = CreateWindowExW(0, type.lpszClassName, L"plain", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40,
+                              30, 160, 120, nullptr, nullptr, type.hInstance, nullptr);
+    SetForegroundWindow(window_);
+    UpdateWindow(window_);
+    // Until the X server has shown and painted it.
+    for (int i = 0; i < 50; ++i) {
+      MSG message;
+      while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+      Sleep(20);
+    }
+  }
+  ~PlainWindow() {
+    DestroyWindow(window_);
+    DeleteObject(brush_);
+  }
+  HWND Get() const { return window_; }
+
+ private:
+  HBRUSH brush_;
+  HWND window_ = nullptr;
+};
+
+TEST_F(Win32Display, ForegroundWindowAndItsAreas) {
+  const PlainWindow window(RGB(0x20, 0xC0, 0x60));
+  ASSERT_NE(window.Get(), nullptr);
+  const auto foreground = display_->ForegroundWindow();
+  ASSERT_TRUE(foreground.has_value());
+  EXPECT_EQ(*foreground, static_cast<WindowId>(reinterpret_cast<uintptr_t>(window.Get())));
+
+  const auto framed = display_->WindowRect(*foreground, true);
+  const auto client = display_->WindowRect(*foreground, false);
+  ASSERT_TRUE(framed && client);
+  EXPECT_EQ(framed->Width(), 160);
+  EXPECT_EQ(framed->Height(), 120);
+  // The client area lies inside the frame, below its title bar.
+  EXPECT_GE(client->left, framed->left);
+  EXPECT_GT(client->top, framed->top);
+  EXPECT_LE(client->right, framed->right);
+  EXPECT_LE(client->bottom, framed->bottom);
+
+  // A capture of the client area is the window's colour throughout.
+  TBitmap bitmap = display_->NewBitmap();
+  bitmap.SetSize(client->Width(), client->Height());
+  display_->ReadPixels(*client, bitmap);
+  const TBitmap reference = display_->NewBitmap();
+  const uint32_t green = reference.PixelOf({0x20, 0xC0, 0x60});
+  for (int y = 0; y < bitmap.Height(); ++y) {
+    for (int x = 0; x < bitmap.Width(); ++x) {
+      ASSERT_EQ(ColourBits(bitmap.GetPixel(x, y), root_.format), ColourBits(green, root_.format))
+          << x << "," << y;
+    }
+  }
+  EXPECT_FALSE(display_->WindowRect(0, true).has_value());
 }
 
 TEST(Win32PrintScreen, NotPressedWhenNobodyPressedIt) {
