@@ -103,17 +103,15 @@ TEST_F(ByteSinkTest, AFileAppearsWholeOrNotAtAll) {
   };
 
   // A failed encoding leaves nothing, not even its bytes under another name.
-  EXPECT_THROW(EncodeToFile(path.string(),
-                            [&](ByteSink& sink) {
-                              say("gathered")(sink);
+  const auto failing = [&](ByteSink& sink) {
+    say("gathered")(sink);
 #ifndef _WIN32
-                              // Windows has no unnamed files: there the bytes wait under a
-                              // hidden name.
-                              EXPECT_TRUE(folderHolds().empty());
+    // Windows has no unnamed files: there the bytes wait under a hidden name.
+    EXPECT_TRUE(folderHolds().empty());
 #endif
-                              throw EJPEG(41);
-                            }),
-               EJPEG);
+    throw EJPEG(41);
+  };
+  EXPECT_THROW(EncodeToFile(path.string(), failing), EJPEG);
   EXPECT_TRUE(folderHolds().empty());
 
   EncodeToFile(path.string(), say("ok"));
