@@ -64,11 +64,6 @@ void OutputFile::Discard() noexcept {
   temporary_.clear();
 }
 
-void OutputFile::Write(std::span<const std::byte> bytes) {
-  const struct iovec piece = {const_cast<std::byte*>(bytes.data()), bytes.size()};
-  WriteVector({&piece, 1});
-}
-
 void OutputFile::WriteVector(std::span<const struct iovec> pieces) {
   // A private copy, so that a piece the kernel took in part is continued where it stopped.
   std::vector<struct iovec> rest(pieces.begin(), pieces.end());

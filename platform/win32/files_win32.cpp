@@ -92,11 +92,6 @@ void OutputFile::Discard() noexcept {
   temporary_.clear();
 }
 
-void OutputFile::Write(std::span<const std::byte> bytes) {
-  const struct iovec piece = {const_cast<std::byte*>(bytes.data()), bytes.size()};
-  WriteVector({&piece, 1});
-}
-
 void OutputFile::WriteVector(std::span<const struct iovec> pieces) {
   const HANDLE file = reinterpret_cast<HANDLE>(_get_osfhandle(fd_.Get()));
   for (const struct iovec& piece : pieces) {
