@@ -94,6 +94,8 @@ void OutputFile::Commit() {
       linked = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path_.c_str(), AT_SYMLINK_FOLLOW);
     } else {
       linked = ::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, path_.c_str(), RENAME_NOREPLACE);
+      // Renamed, the hidden name is free again and no longer this file's to remove.
+      if (linked == 0) temporary_.clear();
       if (linked != 0 && errno == EINVAL) {
         // A file system without renames that keep a file: a link fails on a name taken, too.
         linked = ::link(temporary_.c_str(), path_.c_str());
