@@ -161,9 +161,6 @@ class MessageBox : public QDialog {
   void showEvent(QShowEvent* event) override {
     Place();
     QDialog::showEvent(event);
-    // The window manager tells the frame, not when it has: a frame that arrives without a move
-    // is taken into account here.
-    for (const int delay : {50, 250}) QTimer::singleShot(delay, this, [this] { KeepOnScreen(); });
   }
   void moveEvent(QMoveEvent* event) override {
     QDialog::moveEvent(event);
@@ -187,14 +184,11 @@ class MessageBox : public QDialog {
             self->window_->setWindowState(self->window_->windowState() & ~Qt::WindowMinimized);
           self->setWindowState(self->windowState() & ~Qt::WindowMinimized);
           self->show();
-          // The place and the focus can be given only once the window manager has put the box
-          // back with its frame, which it tells no one; the window's own return may take the
-          // focus meanwhile.
+          self->Place();
+          // The focus can be given only once the window manager has put the box back, which it
+          // tells no one; the window's own return may take it meanwhile.
           for (const int delay : {100, 400}) {
-            QTimer::singleShot(delay, self, [self] {
-              self->Place();
-              self->ComeToFront();
-            });
+            QTimer::singleShot(delay, self, [self] { self->ComeToFront(); });
           }
         },
         Qt::QueuedConnection);
