@@ -231,26 +231,24 @@ class MessageBox : public QDialog {
     }
     adjustSize();
   }
-  // Centred on the window while it shows, else on the screen.
+  // Centred on the window while it shows, else on the screen; the frame is placed.
   void Place() {
     const QRect area = Area();
     const QPoint centre =
         window_ && window_->isVisible() ? window_->frameGeometry().center() : area.center();
-    const QMargins frame = Frame();
-    const QSize outer = size().grownBy(frame);
-    move(centre.x() - outer.width() / 2 + frame.left(),
-         centre.y() - outer.height() / 2 + frame.top());
+    const QSize outer = size().grownBy(Frame());
+    move(centre.x() - outer.width() / 2, centre.y() - outer.height() / 2);
     KeepOnScreen();
   }
   void KeepOnScreen() {
     const QRect area = Area();
-    const QMargins frame = Frame();
-    const QRect outer = geometry().marginsAdded(frame);
+    // For a window, pos() and move() are the frame's top-left corner.
+    const QRect outer(pos(), size().grownBy(Frame()));
     int x = std::min(outer.left(), area.right() + 1 - outer.width());
     int y = std::min(outer.top(), area.bottom() + 1 - outer.height());
     x = std::max(x, area.left());
     y = std::max(y, area.top());
-    if (x != outer.left() || y != outer.top()) move(x + frame.left(), y + frame.top());
+    if (x != outer.left() || y != outer.top()) move(x, y);
   }
   void ComeToFront() {
     // Only the innermost open box takes the front; the window's own requests go first.
