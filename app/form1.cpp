@@ -268,6 +268,16 @@ void TForm1::BuildControls() {
   client->setFixedSize(kClientWidth, kClientHeight);
   client->setStyleSheet(kStyleSheet);
   layout->addWidget(client);
+  // Below the controls, while the desktop has something to say about shots (GNOME's question
+  // whether programs may take screenshots); the window grows by it.
+  lbl_permissionnote = new QLabel(this);
+  lbl_permissionnote->setObjectName("lbl_permissionnote");
+  lbl_permissionnote->setWordWrap(true);
+  lbl_permissionnote->setFixedWidth(kClientWidth);
+  lbl_permissionnote->setContentsMargins(6, 4, 6, 6);
+  lbl_permissionnote->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  lbl_permissionnote->hide();
+  layout->addWidget(lbl_permissionnote);
 
   std::map<std::string_view, QWidget*> parents = {{kClientArea, client}};
   for (const FormControl& row : FormControls()) {
@@ -399,6 +409,7 @@ void TForm1::FormCreate() {
     }
   }
 
+  UpdatePermissionNote();
   TimerIconTimer();
   TimerIcon->start();
   if (printScreen_) {
@@ -458,7 +469,15 @@ void TForm1::PlaceTopRight() {
   }
 }
 
+void TForm1::UpdatePermissionNote() {
+  const QString note = QString::fromStdString(display_.PermissionNote());
+  if (note != lbl_permissionnote->text()) lbl_permissionnote->setText(note);
+  lbl_permissionnote->setHidden(note.isEmpty());
+}
+
 void TForm1::showEvent(QShowEvent* event) {
+  // The user may have answered the desktop's question meanwhile.
+  UpdatePermissionNote();
   QWidget::showEvent(event);
   if (!placed_) {
     // The frame's width is known only once the window manager has framed the window.
@@ -483,7 +502,14 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 void TForm1::btn_screenshotClick() {
   // Key events that came in during the shot wait in the queue, not on the connection.
   WakeKeyPoll();
-  command_.Run();
+  // The shot may have had the desktop ask its question, or have found it answered.
+  try {
+    command_.Run();
+  } catch (...) {
+    UpdatePermissionNote();
+    throw;
+  }
+  UpdatePermissionNote();
 }
 
 void TForm1::edt_jpgqualityExit() {
