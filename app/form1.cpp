@@ -267,9 +267,9 @@ void TForm1::BuildControls() {
   client->setObjectName(Text(kClientArea));
   client->setFixedSize(kClientWidth, kClientHeight);
   client->setStyleSheet(kStyleSheet);
-  layout->addWidget(client);
-  // Below the controls, while the desktop has something to say about shots (GNOME's question
-  // whether programs may take screenshots); the window grows by it.
+  // Above the controls, where even a window taller than the screen shows it, while the desktop
+  // has something to say about shots (GNOME's question whether programs may take screenshots);
+  // the window grows by it.
   lbl_permissionnote = new QLabel(this);
   lbl_permissionnote->setObjectName("lbl_permissionnote");
   lbl_permissionnote->setWordWrap(true);
@@ -278,6 +278,7 @@ void TForm1::BuildControls() {
   lbl_permissionnote->setTextInteractionFlags(Qt::TextSelectableByMouse);
   lbl_permissionnote->hide();
   layout->addWidget(lbl_permissionnote);
+  layout->addWidget(client);
 
   std::map<std::string_view, QWidget*> parents = {{kClientArea, client}};
   for (const FormControl& row : FormControls()) {

@@ -57,8 +57,9 @@ TEST(SessionShots, TrayItemActivateTogglesTheWindowWhoseCursorControlsAreOff) {
   for (const char* name : {"cb_includecursor", "rdo_cursor", "shp_colour"}) {
     EXPECT_FALSE(widgets[name].enabled) << name;
   }
-  // The stamps work as anywhere else.
+  // The stamps work as anywhere else, and sway asks nothing before a shot: no note.
   EXPECT_TRUE(widgets["cb_includetime"].enabled);
+  EXPECT_EQ(widgets["lbl_permissionnote"].text, "");
   program.ActivateTrayItem();
   std::this_thread::sleep_for(300ms);
   EXPECT_FALSE(program.WindowVisible());
@@ -70,6 +71,8 @@ TEST(SessionShots, WithoutATrayAtStartTheWindowShowsItself) {
   WaylandSession session(1280, 720, false);
   WaylandProgram program(session);
   EXPECT_TRUE(Poll([&] { return program.WindowVisible(); }, 10s, 100ms));
+  // Quietly: the toolkit has nothing to say about a tray its platform cannot watch for.
+  EXPECT_EQ(program.Log().find("systemTrayWindowChanged"), std::string::npos) << program.Log();
   session.AddTray();
   std::this_thread::sleep_for(2s);
   EXPECT_TRUE(program.WindowVisible());
