@@ -34,9 +34,14 @@ HeadlessSession::Picture GnomeSession::GnomeScreenshot() const {
   return ReadPngFile(path);
 }
 
+void GnomeSession::AnswerAllow() const {
+  Check(ShellQuote(PRUVO_GNOME_PRESS_KEYS) + " ff09 ff0d");
+}
+
 void GnomeSession::EnableAppIndicator() const {
-  Check("gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell --method "
-        "org.gnome.Shell.Extensions.EnableExtension ubuntu-appindicators@ubuntu.com");
+  Check(
+      "gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell --method "
+      "org.gnome.Shell.Extensions.EnableExtension ubuntu-appindicators@ubuntu.com");
   WaitForTray("the AppIndicator extension's watcher");
 }
 

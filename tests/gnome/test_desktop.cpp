@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The program on one GNOME session, in order: with no tray (stock GNOME has no watcher) and
-// GNOME's question whether programs may take screenshots not yet answered, then answered "no";
+// GNOME's question whether programs may take screenshots not yet asked, then answered "no";
 // with the AppIndicator extension's tray; shots once allowed, compared with gnome-screenshot's
-// picture; a shot while the question is open; and last, the portal gone.
+// picture; shots while the question is open, and once it is answered "Allow"; and last, the
+// portal gone.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -18,8 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-const char* const kAllowCommand =
-    "SetPermission screenshot true screenshot '' \"['yes']\"";
+const char* const kAllowCommand = "SetPermission screenshot true screenshot '' \"['yes']\"";
 
 class GnomeDesktop : public ::testing::Test {
  protected:
@@ -28,6 +28,16 @@ class GnomeDesktop : public ::testing::Test {
   void SetUp() override { ASSERT_TRUE(session_) << "no GNOME session"; }
 
   GnomeSession& Session() { return *session_; }
+  // GNOME's portal puts its pictures in the pictures folder, else the home folder; each goes
+  // with its shot.
+  void ExpectNoPortalPictureLeft() {
+    for (const fs::path& folder : {Session().Folder(), Session().Folder() / "Pictures"}) {
+      std::error_code ignored;
+      for (const auto& entry : fs::directory_iterator(folder, ignored)) {
+        EXPECT_FALSE(entry.path().filename().string().starts_with("Screenshot")) << entry.path();
+      }
+    }
+  }
   // Widget `name` as the window has it, waiting for the window to show itself.
   static WaylandProgram::Widget Shown(WaylandProgram& program, const std::string& name) {
     EXPECT_TRUE(Poll([&] { return program.WindowVisible(); }, 10s, 100ms));
@@ -109,29 +119,44 @@ TEST_F(GnomeDesktop, AllowedShotIsGnomeScreenshotsPicture) {
   ASSERT_EQ(bmp.width, 1280);
   ASSERT_EQ(bmp.height, 720);
   EXPECT_EQ(std::min(Mismatches(bmp.rgb, before.rgb), Mismatches(bmp.rgb, after.rgb)), 0u);
-  // GNOME's portal put its picture in the home folder; it went with the shot.
-  for (const fs::path& folder : {Session().Folder(), Session().Folder() / "Pictures"}) {
-    std::error_code ignored;
-    for (const auto& entry : fs::directory_iterator(folder, ignored)) {
-      EXPECT_FALSE(entry.path().filename().string().starts_with("Screenshot")) << entry.path();
-    }
-  }
+  ExpectNoPortalPictureLeft();
   // Nothing to ask the user once it is allowed.
   EXPECT_EQ(program.Widgets()["lbl_permissionnote"].text, "");
 }
 
-// The question stays open (nobody answers it here), and no request gets an answer meanwhile:
-// each shot says so in moments rather than wait.
-TEST_F(GnomeDesktop, UnansweredShotsSayWhereToAnswer) {
+// While the question is open no request gets an answer: each shot says so in moments rather
+// than wait. Once it is answered "Allow", the next shot goes through, and nothing of the
+// unanswered ones is left behind.
+TEST_F(GnomeDesktop, UnansweredShotsSayWhereToAnswerAndAllowLetsTheNextThrough) {
   Session().SetScreenshotPermission("");
   WaylandProgram program(Session());
   for (int shot = 0; shot < 2; ++shot) {
     SCOPED_TRACE(shot);
-    ExpectFailedShot(program, "Answer \"Allow\" in its question \"Allow Applications to Take "
-                              "Screenshots?\"");
+    ExpectFailedShot(program,
+                     "Answer \"Allow\" in its question \"Allow Applications to Take "
+                     "Screenshots?\"");
     EXPECT_NE(program.Widgets()["lbl_permissionnote"].text.find("GNOME asks once"),
               std::string::npos);
   }
+  Session().AnswerAllow();
+  EXPECT_TRUE(Poll(
+      [&] {
+        return Session()
+                   .Run(
+                       "gdbus call --session --dest org.freedesktop.impl.portal.PermissionStore "
+                       "--object-path /org/freedesktop/impl/portal/PermissionStore --method "
+                       "org.freedesktop.impl.portal.PermissionStore.Lookup screenshot screenshot")
+                   .output.find("'yes'") != std::string::npos;
+      },
+      5s, 100ms));
+  const CommandResult shot = program.Shot();
+  EXPECT_EQ(shot.status, 0) << shot.output;
+  const auto shots = program.WaitForShots(1);
+  ASSERT_EQ(shots.size(), 1u);
+  EXPECT_EQ(ReadBmpFile(shots[0]).width, 1280);
+  EXPECT_EQ(program.Widgets()["lbl_permissionnote"].text, "");
+  std::this_thread::sleep_for(1s);
+  ExpectNoPortalPictureLeft();
 }
 
 TEST_F(GnomeDesktop, ShotWithThePortalGoneIsAFailureReport) {

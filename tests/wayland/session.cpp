@@ -70,8 +70,8 @@ HeadlessSession::HeadlessSession(const std::string& script,
   GiveToSessionUser(folder_);
   std::vector<std::string> argv = {"bash", script, folder_.string()};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
-  session_ = Child(argv, {}, (folder_ / "session.log").string(), folder_.string(),
-                   SessionChildOptions());
+  session_ =
+      Child(argv, {}, (folder_ / "session.log").string(), folder_.string(), SessionChildOptions());
   if (!Poll([&] { return fs::exists(folder_ / "env") || !session_.Running(); }, 30s, 20ms) ||
       !fs::exists(folder_ / "env")) {
     const std::string log = ReadText(folder_ / "session.log");
@@ -136,7 +136,8 @@ void HeadlessSession::RemovePortal() const {
   // The portal cannot be started again: a service file in the session's own folder shadows the
   // system's.
   const fs::path services = folder_ / "run/dbus-1/services";
-  Check("mkdir -p " + services.string() + " && printf '[D-BUS Service]\\n"
+  Check("mkdir -p " + services.string() +
+        " && printf '[D-BUS Service]\\n"
         "Name=org.freedesktop.portal.Desktop\\nExec=/bin/false\\n' > " +
         (services / "org.freedesktop.portal.Desktop.service").string());
   const std::string bus =
@@ -154,10 +155,10 @@ void HeadlessSession::RemovePortal() const {
 }
 
 WaylandSession::WaylandSession(int width, int height, bool tray)
-    : HeadlessSession(PRUVO_WAYLAND_SESSION_SCRIPT,
-                      {std::to_string(width) + "x" + std::to_string(height),
-                       tray ? "tray" : "notray"},
-                      "wayland") {}
+    : HeadlessSession(
+          PRUVO_WAYLAND_SESSION_SCRIPT,
+          {std::to_string(width) + "x" + std::to_string(height), tray ? "tray" : "notray"},
+          "wayland") {}
 
 void WaylandSession::PressPrint() const {
   // Without the delay the compositor can lose the first key of a new virtual keyboard.
