@@ -267,6 +267,17 @@ void TForm1::BuildControls() {
   client->setObjectName(Text(kClientArea));
   client->setFixedSize(kClientWidth, kClientHeight);
   client->setStyleSheet(kStyleSheet);
+  // Above the controls, where even a window taller than the screen shows it, while the desktop
+  // has something to say about shots (GNOME's question whether programs may take screenshots);
+  // the window grows by it.
+  lbl_permissionnote = new QLabel(this);
+  lbl_permissionnote->setObjectName("lbl_permissionnote");
+  lbl_permissionnote->setWordWrap(true);
+  lbl_permissionnote->setFixedWidth(kClientWidth);
+  lbl_permissionnote->setContentsMargins(6, 4, 6, 6);
+  lbl_permissionnote->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  lbl_permissionnote->hide();
+  layout->addWidget(lbl_permissionnote);
   layout->addWidget(client);
 
   std::map<std::string_view, QWidget*> parents = {{kClientArea, client}};
@@ -367,7 +378,12 @@ void TForm1::FormCreate() {
           [this](QSystemTrayIcon::ActivationReason reason) {
             RunGuarded(this, [this, reason] { TrayIconActivated(reason); });
           });
-  trayIcon_->show();
+  // The toolkit looks for a tray when the icon is made; only under xcb does it watch for one
+  // that comes later. Elsewhere an icon shown with no tray to hold it never appears, and showing
+  // it only brings the toolkit's warning about a signal its platform lacks.
+  if (QGuiApplication::platformName() == "xcb" || QSystemTrayIcon::isSystemTrayAvailable()) {
+    trayIcon_->show();
+  }
   setWindowIcon(ProgramIcon());
 
   // Only the last folder is made; when it exists or cannot be made, the shot reports it.
@@ -394,6 +410,7 @@ void TForm1::FormCreate() {
     }
   }
 
+  UpdatePermissionNote();
   TimerIconTimer();
   TimerIcon->start();
   if (printScreen_) {
@@ -453,7 +470,15 @@ void TForm1::PlaceTopRight() {
   }
 }
 
+void TForm1::UpdatePermissionNote() {
+  const QString note = QString::fromStdString(display_.PermissionNote());
+  if (note != lbl_permissionnote->text()) lbl_permissionnote->setText(note);
+  lbl_permissionnote->setHidden(note.isEmpty());
+}
+
 void TForm1::showEvent(QShowEvent* event) {
+  // The user may have answered the desktop's question meanwhile.
+  UpdatePermissionNote();
   QWidget::showEvent(event);
   if (!placed_) {
     // The frame's width is known only once the window manager has framed the window.
@@ -478,7 +503,14 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 void TForm1::btn_screenshotClick() {
   // Key events that came in during the shot wait in the queue, not on the connection.
   WakeKeyPoll();
-  command_.Run();
+  // The shot may have had the desktop ask its question, or have found it answered.
+  try {
+    command_.Run();
+  } catch (...) {
+    UpdatePermissionNote();
+    throw;
+  }
+  UpdatePermissionNote();
 }
 
 void TForm1::edt_jpgqualityExit() {

@@ -77,6 +77,7 @@ class TForm1 : public QWidget, public ShotControls {
   void BuildControls();
   void SetTabOrder();
   void PlaceTopRight();
+  void UpdatePermissionNote();
 
   void btn_screenshotClick();
   void edt_jpgqualityExit();
@@ -121,6 +122,7 @@ class TForm1 : public QWidget, public ShotControls {
   QLineEdit* edt_customtext = nullptr;
   QLineEdit* edt_customtextpositionx = nullptr;
   QLineEdit* edt_customtextpositiony = nullptr;
+  QLabel* lbl_permissionnote = nullptr;
 
   QTimer* TimerIcon = nullptr;
   QTimer* TimerStartScreenShot = nullptr;

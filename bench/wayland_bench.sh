@@ -15,42 +15,10 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 build=$(cd "${1:-build}" && pwd)
 background=${2:-picture}
-program="$build/app/pruvo-screenshot"
-[ -x "$program" ] || { echo "build $program first" >&2; exit 1; }
+source bench/headless_session.sh
+bench_session wayland "$root/tests/wayland/wayland-session.sh" 1920x1080
 
-work=$(mktemp -d /tmp/pruvo-wayland-bench-XXXXXX)
-# sway refuses root: the session runs as "nobody" then.
-as_user=()
-if [ "$(id -u)" = 0 ]; then
-  chown 65534:65534 "$work"
-  as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
-fi
-session_pid=
-cleanup() {
-  if [ -n "$session_pid" ]; then kill -TERM -- "-$session_pid" 2>/dev/null || true; fi
-  wait 2>/dev/null || true
-  # The session unmounts the document portal's file system as it ends; should it have been
-  # killed first, the mount would keep the folder.
-  if grep -qF " $work/run/doc " /proc/self/mountinfo; then
-    umount -l "$work/run/doc" 2>/dev/null || fusermount3 -u -z "$work/run/doc" 2>/dev/null || true
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
-setsid "${as_user[@]}" bash "$root/tests/wayland/wayland-session.sh" "$work" 1920x1080 \
-  >"$work/session.log" 2>&1 &
-session_pid=$!
-for _ in $(seq 200); do [ -f "$work/env" ] && break; sleep 0.05; done
-[ -f "$work/env" ] || { cat "$work/session.log" >&2; exit 1; }
-
-mkdir "$work/program"
-cp "$program" "$program-window.so" "$work/program/"
-[ "$(id -u)" = 0 ] && chown -R 65534:65534 "$work/program"
-
-"${as_user[@]}" env -i PATH="$PATH" HOME="$work" $(cat "$work/env") QT_QPA_PLATFORM=wayland \
-  python3 - "$work" "$background" "$root/bench" <<'PYTHON'
+bench_in_session python3 - "$work" "$background" "$root/bench" <<'PYTHON'
 import os, statistics, struct, subprocess, sys, time, zlib
 work, background = sys.argv[1], sys.argv[2]
 sys.path.insert(0, sys.argv[3])

@@ -26,6 +26,12 @@ packages+=(
   xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk qt6-wayland
 )
 
+# The GNOME tests and benchmark: a headless gnome-shell with GNOME's portal backend, GNOME's own
+# screenshot tool to compare with, and the AppIndicator extension, a tray on GNOME.
+packages+=(
+  gnome-shell xdg-desktop-portal-gnome gnome-screenshot gnome-shell-extension-appindicator
+)
+
 want=("${packages[@]}")
 
 missing=()

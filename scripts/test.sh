@@ -5,8 +5,9 @@
 #   unit     the unit tests (no display)
 #   desktop  the desktop tests, each on an X server of its own
 #   wayland  the Wayland tests, each on a headless sway
+#   gnome    the GNOME tests, on a headless gnome-shell shared by the tests of each program
 #   package  the Debian package, made and checked
-#   asan     unit, desktop and Wayland tests again under AddressSanitizer, LeakSanitizer and
+#   asan     unit, desktop, Wayland and GNOME tests again under AddressSanitizer, LeakSanitizer and
 #            UndefinedBehaviorSanitizer
 #   soak     500 shots under the sanitizers
 #   fuzz     the fuzz targets for a bounded time
@@ -17,7 +18,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 jobs=$(nproc)
-all=(format unit desktop wayland package asan soak fuzz)
+all=(format unit desktop wayland gnome package asan soak fuzz)
 known=("${all[@]}" windows)
 stages=("$@")
 [ ${#stages[@]} -gt 0 ] || stages=("${all[@]}")
@@ -35,7 +36,7 @@ if wants format; then
   clang-format --dry-run --Werror "${sources[@]}"
 fi
 
-if wants unit || wants desktop || wants wayland; then
+if wants unit || wants desktop || wants wayland || wants gnome; then
   echo "== build"
   cmake --preset default >/dev/null
   cmake --build --preset default -j "$jobs"
@@ -51,6 +52,10 @@ fi
 if wants wayland; then
   echo "== Wayland tests"
   ctest --preset wayland
+fi
+if wants gnome; then
+  echo "== GNOME tests"
+  ctest --preset gnome
 fi
 
 if wants package; then
@@ -72,7 +77,7 @@ if wants asan; then
   echo "== unit tests under the sanitizers"
   (cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest -L unit -j "$jobs" --output-on-failure)
-  echo "== desktop and Wayland tests under the sanitizers"
+  echo "== desktop, Wayland and GNOME tests under the sanitizers"
   # The program's output stays in each test's own folder, so every sanitizer report of any
   # process goes to a file here, and any report fails the run.
   reports=$(mktemp -d /tmp/pruvo-sanitizer-reports-XXXXXX)

@@ -90,6 +90,11 @@ class Display {
   // Whether the display tells the pointer's position at all (Wayland does not).
   virtual bool ReadsPointer() const { return true; }
 
+  // What the user must do before shots can work on this desktop (answer its question whether
+  // programs may take screenshots), for the window to show; empty when nothing. Asked at start
+  // and again after each shot.
+  virtual std::string PermissionNote() { return {}; }
+
   // Makes the first shot as fast as the later ones: sets up the pixel transfer and touches its
   // memory once.
   virtual void PrepareCapture() = 0;

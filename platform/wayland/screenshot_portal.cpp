@@ -15,6 +15,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <set>
 
 #include "platform/core/exceptions.h"
 
@@ -26,12 +27,7 @@ const char* const kPortalService = "org.freedesktop.portal.Desktop";
 const char* const kPortalPath = "/org/freedesktop/portal/desktop";
 const char* const kScreenshotInterface = "org.freedesktop.portal.Screenshot";
 const char* const kRequestInterface = "org.freedesktop.portal.Request";
-// Long enough for a desktop that asks the user once whether the program may take screenshots.
-constexpr auto kAnswerTimeout = std::chrono::seconds(30);
-
 const char* const kNoPortal = "No screenshot portal is available";
-const char* const kRefused = "The desktop refused the screenshot";
-const char* const kNoAnswer = "The desktop did not answer the screenshot request";
 
 }  // namespace
 
@@ -45,6 +41,8 @@ struct ScreenshotPortal::Waiter : QObject {
   std::mutex mutex;
   std::condition_variable answered;
   QString awaitedPath;
+  // Requests no one waits for any more.
+  std::set<QString> abandoned;
   bool done = false;
   uint code = 0;
   QString uri;
@@ -60,6 +58,12 @@ struct ScreenshotPortal::Waiter : QObject {
  public slots:
   void Response(uint responseCode, const QVariantMap& results, const QDBusMessage& message) {
     std::lock_guard lock(mutex);
+    if (abandoned.erase(message.path()) > 0) {
+      // The picture of a shot that already failed: it must not stay behind in the user's folder.
+      const QUrl late(results.value("uri").toString());
+      if (responseCode == 0 && late.isLocalFile()) QFile::remove(late.toLocalFile());
+      return;
+    }
     if (message.path() != awaitedPath) return;
     code = responseCode;
     uri = results.value("uri").toString();
@@ -92,7 +96,7 @@ PortalFile::~PortalFile() {
   if (!path_.empty()) ::unlink(path_.c_str());
 }
 
-PortalFile ScreenshotPortal::Take() {
+PortalFile ScreenshotPortal::Take(std::chrono::milliseconds timeout) {
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) throw Exception(kNoPortal);
 
@@ -123,12 +127,13 @@ PortalFile ScreenshotPortal::Take() {
   const QDBusMessage reply = bus.call(call, QDBus::Block, 30000);
   if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
     unsubscribe(predicted);
-    if (reply.errorName() == "org.freedesktop.DBus.Error.NoReply") throw Exception(kNoAnswer);
+    if (reply.errorName() == "org.freedesktop.DBus.Error.NoReply") throw EPortalNoAnswer();
     throw Exception(kNoPortal);
   }
   // A portal older than the handle tokens picks a path of its own.
-  const QString handle = reply.arguments().at(0).value<QDBusObjectPath>().path();
-  if (!handle.isEmpty() && handle != predicted) {
+  QString handle = reply.arguments().at(0).value<QDBusObjectPath>().path();
+  if (handle.isEmpty()) handle = predicted;
+  if (handle != predicted) {
     subscribe(handle);
     std::lock_guard lock(waiter_->mutex);
     waiter_->awaitedPath = handle;
@@ -139,20 +144,20 @@ PortalFile ScreenshotPortal::Take() {
   bool done = false;
   {
     std::unique_lock lock(waiter_->mutex);
-    done = waiter_->answered.wait_for(lock, kAnswerTimeout, [&] { return waiter_->done; });
+    done = waiter_->answered.wait_for(lock, timeout, [&] { return waiter_->done; });
     code = waiter_->code;
     uri = waiter_->uri;
+    // Left to the portal, and heard still: a desktop that asks the user first (GNOME) keeps its
+    // question up, and an answer may yet come.
+    if (!done) waiter_->abandoned.insert(handle);
+    waiter_->awaitedPath.clear();
   }
-  unsubscribe(predicted);
-  if (!handle.isEmpty() && handle != predicted) unsubscribe(handle);
-  if (!done) {
-    // The request is left to the portal; a late answer finds no one waiting.
-    QDBusMessage close = QDBusMessage::createMethodCall(
-        kPortalService, handle.isEmpty() ? predicted : handle, kRequestInterface, "Close");
-    bus.asyncCall(close);
-    throw Exception(kNoAnswer);
+  if (done) {
+    unsubscribe(predicted);
+    if (handle != predicted) unsubscribe(handle);
   }
-  if (code != 0) throw Exception(kRefused);
+  if (!done) throw EPortalNoAnswer();
+  if (code != 0) throw EPortalRefused();
 
   const QUrl url(uri);
   if (!url.isLocalFile()) throw Exception("The desktop's screenshot is not a local file");

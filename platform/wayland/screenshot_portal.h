@@ -5,11 +5,26 @@
 // happens during a shot.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <utility>
 
+#include "platform/core/exceptions.h"
+
 namespace pruvo {
+
+// The desktop answered the request with a refusal (or a failure of its own).
+class EPortalRefused : public Exception {
+ public:
+  EPortalRefused() : Exception("The desktop refused the screenshot") {}
+};
+
+// No answer came in the time given.
+class EPortalNoAnswer : public Exception {
+ public:
+  EPortalNoAnswer() : Exception("The desktop did not answer the screenshot request") {}
+};
 
 // The file the portal made for one shot: it was made for this request alone, and is removed
 // when this object goes, whether it was read or not.
@@ -36,10 +51,14 @@ class ScreenshotPortal {
   ScreenshotPortal(const ScreenshotPortal&) = delete;
   ScreenshotPortal& operator=(const ScreenshotPortal&) = delete;
 
+  // Long enough for a desktop that is slow to start its portal.
+  static constexpr std::chrono::seconds kAnswerTimeout{30};
+
   // The file the portal made with the desktop's picture (a PNG file from the portals seen so
-  // far). Raises Exception when there is no portal, when the desktop refuses, or when its answer
-  // is not a local file.
-  PortalFile Take();
+  // far), answered within `timeout`. Raises EPortalRefused, EPortalNoAnswer, or Exception when
+  // there is no portal or its answer is not a local file. An unanswered request is left to the
+  // portal: should its answer come later, the file it names is removed.
+  PortalFile Take(std::chrono::milliseconds timeout = kAnswerTimeout);
   // Starts the portal in the background, so that the first shot does not wait for it.
   void Wake();
 

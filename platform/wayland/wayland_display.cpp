@@ -7,11 +7,13 @@
 #include <QImageReader>
 #include <QScreen>
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <string>
 
 #include "platform/core/exceptions.h"
 #include "platform/png/png_reader.h"
+#include "platform/wayland/screenshot_permission.h"
 #include "platform/wayland/screenshot_portal.h"
 #include "platform/wayland/sway_ipc.h"
 
@@ -29,6 +31,10 @@ Rect DevicePixels(const QScreen* screen) {
 }
 
 const char* const kUnreadable = "The desktop's screenshot cannot be read: ";
+
+// While GNOME's question is open the portal sends no answer at all: the shot waits only long
+// enough for a quick answer, then says what to do.
+constexpr std::chrono::seconds kQuestionWait{3};
 
 // What of `source` a picture of `width` x `height` pixels at the desktop's top-left gives, within
 // the bitmap as well, in desktop coordinates.
@@ -70,7 +76,8 @@ Rect ReadWithToolkit(const std::string& path, const Rect& source, const Rect& de
 
 class WaylandDisplay : public Display {
  public:
-  WaylandDisplay() : sway_(SwayIpc::FromEnvironment()) {}
+  WaylandDisplay()
+      : sway_(SwayIpc::FromEnvironment()), asksPermission_(DesktopAsksScreenshotPermission()) {}
 
   Size ScreenSize() override {
     const QScreen* primary = QGuiApplication::primaryScreen();
@@ -128,7 +135,7 @@ class WaylandDisplay : public Display {
   }
 
   Rect ReadPixels(const Rect& source, TBitmap& bitmap) override {
-    const PortalFile file = portal_.Take();
+    const PortalFile file = TakePortalPicture();
     // The picture's top-left pixel is the desktop's top-left corner.
     const Rect desktop = DesktopRect();
     try {
@@ -154,8 +161,33 @@ class WaylandDisplay : public Display {
 
   void PrepareCapture() override { portal_.Wake(); }
 
+  std::string PermissionNote() override {
+    return asksPermission_ ? ScreenshotPermissionNote(ReadScreenshotPermission()) : std::string();
+  }
+
  private:
+  // The portal's picture; where the desktop asks first, a refusal or a question left open is
+  // reported with what to do about it.
+  PortalFile TakePortalPicture() {
+    if (!asksPermission_) return portal_.Take();
+    const bool asking = ReadScreenshotPermission() == ScreenshotPermission::NotAnswered;
+    try {
+      return portal_.Take(asking ? kQuestionWait : ScreenshotPortal::kAnswerTimeout);
+    } catch (const EPortalRefused&) {
+      if (ReadScreenshotPermission() == ScreenshotPermission::Refused) {
+        throw Exception(GnomeRefusalReport());
+      }
+      throw;
+    } catch (const EPortalNoAnswer&) {
+      if (asking || ReadScreenshotPermission() == ScreenshotPermission::NotAnswered) {
+        throw Exception(GnomeQuestionReport());
+      }
+      throw;
+    }
+  }
+
   std::optional<SwayIpc> sway_;
+  bool asksPermission_;
   ScreenshotPortal portal_;
 };
 

@@ -62,18 +62,22 @@ void Sleep(std::chrono::milliseconds d) {
 
 }  // namespace
 
-WaylandSession::WaylandSession(int width, int height, bool tray) {
-  char folderTemplate[] = "/tmp/pruvo-wayland-XXXXXX";
-  folder_ = mkdtemp(folderTemplate);
+HeadlessSession::HeadlessSession(const std::string& script,
+                                 const std::vector<std::string>& arguments,
+                                 const std::string& name) {
+  std::string pattern = "/tmp/pruvo-" + name + "-XXXXXX";
+  folder_ = mkdtemp(pattern.data());
   GiveToSessionUser(folder_);
-  session_ = Child({"bash", PRUVO_WAYLAND_SESSION_SCRIPT, folder_.string(),
-                    std::to_string(width) + "x" + std::to_string(height),
-                    tray ? "tray" : "notray"},
-                   {}, (folder_ / "session.log").string(), folder_.string(), SessionChildOptions());
-  if (!Poll([&] { return fs::exists(folder_ / "env") || !session_.Running(); }, 20s, 20ms) ||
+  std::vector<std::string> argv = {"bash", script, folder_.string()};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  session_ =
+      Child(argv, {}, (folder_ / "session.log").string(), folder_.string(), SessionChildOptions());
+  if (!Poll([&] { return fs::exists(folder_ / "env") || !session_.Running(); }, 30s, 20ms) ||
       !fs::exists(folder_ / "env")) {
-    throw std::runtime_error("the Wayland session did not start: " +
-                             ReadText(folder_ / "session.log") + ReadText(folder_ / "sway.log"));
+    const std::string log = ReadText(folder_ / "session.log");
+    session_.Stop();
+    RemoveTestFolder(folder_, true);
+    throw std::runtime_error("the " + name + " session did not start: " + log);
   }
   std::ifstream in(folder_ / "env");
   for (std::string line; std::getline(in, line);) {
@@ -85,18 +89,18 @@ WaylandSession::WaylandSession(int width, int height, bool tray) {
   env_["DISPLAY"] = "";
 }
 
-WaylandSession::~WaylandSession() {
+HeadlessSession::~HeadlessSession() {
   session_.Stop();
   RemoveTestFolder(folder_, ::testing::Test::HasFailure());
 }
 
-void WaylandSession::GiveToSessionUser(const fs::path& path) const {
+void HeadlessSession::GiveToSessionUser(const fs::path& path) const {
   if (AsRoot() && chown(path.c_str(), kSessionUser, kSessionGroup) != 0) {
     throw std::runtime_error("cannot give " + path.string() + " to the session user");
   }
 }
 
-CommandResult WaylandSession::Run(const std::string& command) const {
+CommandResult HeadlessSession::Run(const std::string& command) const {
   std::string full = AsRoot() ? "setpriv --reuid=65534 --regid=65534 --clear-groups env" : "env";
   for (const auto& [k, v] : env_) full += " " + k + "=" + ShellQuote(v);
   full += " sh -c " + ShellQuote(command) + " 2>&1";
@@ -111,20 +115,59 @@ CommandResult WaylandSession::Run(const std::string& command) const {
   return result;
 }
 
-std::string WaylandSession::Check(const std::string& command) const {
+std::string HeadlessSession::Check(const std::string& command) const {
   const CommandResult result = Run(command);
   EXPECT_EQ(result.status, 0) << command << "\n" << result.output;
   return result.output;
 }
+
+void HeadlessSession::WaitForTray(const std::string& tray) const {
+  const bool watching = Poll(
+      [&] {
+        return Run("gdbus introspect --session --dest org.kde.StatusNotifierWatcher "
+                   "--object-path /StatusNotifierWatcher")
+                   .status == 0;
+      },
+      10s, 100ms);
+  if (!watching) throw std::runtime_error(tray + " did not come up");
+}
+
+void HeadlessSession::RemovePortal() const {
+  // The portal cannot be started again: a service file in the session's own folder shadows the
+  // system's.
+  const fs::path services = folder_ / "run/dbus-1/services";
+  Check("mkdir -p " + services.string() +
+        " && printf '[D-BUS Service]\\n"
+        "Name=org.freedesktop.portal.Desktop\\nExec=/bin/false\\n' > " +
+        (services / "org.freedesktop.portal.Desktop.service").string());
+  const std::string bus =
+      "gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus "
+      "--method org.freedesktop.DBus.";
+  Check(bus + "ReloadConfig");
+  // The program woke the portal at start; a busy machine may take a while to start it.
+  const std::string hasOwner = bus + "NameHasOwner org.freedesktop.portal.Desktop | grep -q ";
+  Check("for i in $(seq 300); do " + hasOwner + "true && exit 0; sleep 0.1; done; exit 1");
+  const std::string owner =
+      Run(bus + "GetConnectionUnixProcessID org.freedesktop.portal.Desktop").output;
+  std::smatch pid;
+  if (std::regex_search(owner, pid, std::regex("uint32 (\\d+)"))) Check("kill " + pid[1].str());
+  Check("for i in $(seq 50); do " + hasOwner + "false && exit 0; sleep 0.1; done; exit 1");
+}
+
+WaylandSession::WaylandSession(int width, int height, bool tray)
+    : HeadlessSession(
+          PRUVO_WAYLAND_SESSION_SCRIPT,
+          {std::to_string(width) + "x" + std::to_string(height), tray ? "tray" : "notray"},
+          "wayland") {}
 
 void WaylandSession::PressPrint() const {
   // Without the delay the compositor can lose the first key of a new virtual keyboard.
   Check("wtype -s 50 -k Print");
 }
 
-WaylandSession::Picture WaylandSession::Grim(const std::string& geometry) const {
+HeadlessSession::Picture WaylandSession::Grim(const std::string& geometry) const {
   const auto grab = [&] {
-    const fs::path path = folder_ / "grim.png";
+    const fs::path path = Folder() / "grim.png";
     std::error_code ignored;
     fs::remove(path, ignored);
     Check("grim -t png " + (geometry.empty() ? std::string() : "-g " + ShellQuote(geometry) + " ") +
@@ -146,18 +189,11 @@ WaylandSession::Picture WaylandSession::Grim(const std::string& geometry) const 
 
 void WaylandSession::AddTray() const {
   {
-    std::ofstream config(folder_ / "sway.config", std::ios::app);
+    std::ofstream config(Folder() / "sway.config", std::ios::app);
     config << "bar {\n  position bottom\n  height 40\n}\n";
   }
   Check("swaymsg reload");
-  const bool watching = Poll(
-      [&] {
-        return Run("gdbus introspect --session --dest org.kde.StatusNotifierWatcher "
-                   "--object-path /StatusNotifierWatcher")
-                   .status == 0;
-      },
-      10s, 100ms);
-  if (!watching) throw std::runtime_error("the bar's tray did not come up");
+  WaitForTray("the bar's tray");
 }
 
 void WaylandSession::PaintPattern() const {
@@ -179,7 +215,7 @@ void WaylandSession::PaintPattern() const {
   image.width = width;
   image.height = height;
   image.format = PNG_FORMAT_RGB;
-  const fs::path path = folder_ / "pattern.png";
+  const fs::path path = Folder() / "pattern.png";
   if (!png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr)) {
     throw std::runtime_error("cannot write " + path.string());
   }
@@ -189,7 +225,7 @@ void WaylandSession::PaintPattern() const {
   Sleep(700ms);
 }
 
-WaylandProgram::WaylandProgram(const WaylandSession& session) : session_(session) {
+WaylandProgram::WaylandProgram(const HeadlessSession& session) : session_(session) {
   const std::string pattern = (session.Folder() / "program-XXXXXX").string();
   std::vector<char> folderTemplate(pattern.begin(), pattern.end());
   folderTemplate.push_back('\0');
@@ -213,6 +249,10 @@ WaylandProgram::WaylandProgram(const WaylandSession& session) : session_(session
 
 WaylandProgram::~WaylandProgram() {
   child_.Stop();
+}
+
+std::string WaylandProgram::Log() const {
+  return ReadText(folder_ / "program.log");
 }
 
 std::vector<fs::path> WaylandProgram::Shots() const {
@@ -313,10 +353,11 @@ std::optional<std::string> WaylandProgram::FailureReport(std::chrono::millisecon
 }
 
 void WaylandProgram::ActivateTrayItem() const {
-  // The bar's watcher lists each item as "service/path".
+  // A watcher lists each item as "service/path" (swaybar) or "service@path" (GNOME's
+  // AppIndicator extension).
   std::smatch match;
   std::string items;
-  const std::regex item("'(:[0-9.]+)(/[^']*)'");
+  const std::regex item("'(:[0-9.]+)@?(/[^']*)'");
   Poll(
       [&] {
         items = session_.Run(
@@ -442,10 +483,10 @@ Bmp ReadBmpFile(const fs::path& path) {
   return bmp;
 }
 
-WaylandSession::Picture ReadPngFile(const fs::path& path) {
+HeadlessSession::Picture ReadPngFile(const fs::path& path) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
-  WaylandSession::Picture picture;
+  HeadlessSession::Picture picture;
   if (!png_image_begin_read_from_file(&image, path.c_str())) return picture;
   image.format = PNG_FORMAT_BGRA;
   std::vector<uint32_t> pixels(size_t(image.width) * image.height);
@@ -457,9 +498,9 @@ WaylandSession::Picture ReadPngFile(const fs::path& path) {
   return picture;
 }
 
-WaylandSession::Picture ReadJpegFile(const fs::path& path) {
+HeadlessSession::Picture ReadJpegFile(const fs::path& path) {
   QImage image(QString::fromStdString(path.string()), "JPEG");
-  WaylandSession::Picture picture;
+  HeadlessSession::Picture picture;
   if (image.isNull()) return picture;
   image = image.convertToFormat(QImage::Format_RGB32);
   picture.width = image.width();
@@ -470,6 +511,13 @@ WaylandSession::Picture ReadJpegFile(const fs::path& path) {
     for (int x = 0; x < picture.width; ++x) picture.rgb[size_t(y) * picture.width + x] = row[x] & 0xFFFFFFu;
   }
   return picture;
+}
+
+size_t Mismatches(const std::vector<uint32_t>& got, const std::vector<uint32_t>& want) {
+  if (got.size() != want.size()) return std::max(got.size(), want.size());
+  size_t bad = 0;
+  for (size_t i = 0; i < got.size(); ++i) bad += got[i] != want[i];
+  return bad;
 }
 
 fs::path ProgramPath() {

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-// A headless Wayland session for tests (wayland-session.sh: its own session bus, PipeWire, sway
-// with swaybar's tray, the desktop portal on demand) and the program started in it from a fresh
-// folder. sway refuses to run as root, so under root everything in the session runs as the
-// unprivileged user "nobody". Everything started here is stopped when the objects go.
+// Headless Wayland sessions for tests (a session script: its own session bus, the compositor,
+// the desktop portal on demand) and the program started in one from a fresh folder. Compositors
+// refuse to run as root, so under root everything in a session runs as the unprivileged user
+// "nobody". Everything started here is stopped when the objects go.
 #pragma once
 
 #include <sys/types.h>
@@ -23,13 +23,16 @@ struct CommandResult {
   std::string output;  // standard output and standard error
 };
 
-class WaylandSession {
+// A headless session started by a session script (FOLDER and the script's own arguments), as
+// its user: its variables, and commands run in it. The script and all it started stop, and the
+// folder goes, when the object goes.
+class HeadlessSession {
  public:
-  // Without `tray`, sway runs without its bar, so no tray watches for items.
-  explicit WaylandSession(int width = 1280, int height = 720, bool tray = true);
-  ~WaylandSession();
-  WaylandSession(const WaylandSession&) = delete;
-  WaylandSession& operator=(const WaylandSession&) = delete;
+  HeadlessSession(const std::string& script, const std::vector<std::string>& arguments,
+                  const std::string& name);
+  virtual ~HeadlessSession();
+  HeadlessSession(const HeadlessSession&) = delete;
+  HeadlessSession& operator=(const HeadlessSession&) = delete;
 
   const std::filesystem::path& Folder() const { return folder_; }
   std::map<std::string, std::string> Environment() const { return env_; }
@@ -39,19 +42,18 @@ class WaylandSession {
   std::string Check(const std::string& command) const;
   // Makes a file or folder made by the test the session user's.
   void GiveToSessionUser(const std::filesystem::path& path) const;
-  // Print as the desktop's keyboard sends it.
-  void PressPrint() const;
-  // grim's picture of the whole layout (or of `geometry`, "x,y wxh"), as 0xRRGGBB rows.
+  // Waits for a StatusNotifierWatcher, the tray the toolkit looks for; raises when `tray` (its
+  // name, for the message) does not come up.
+  void WaitForTray(const std::string& tray) const;
+  // Stops the desktop portal and has the bus start /bin/false in its place from now on: the
+  // portal is gone for the rest of the session.
+  void RemovePortal() const;
+
+  // A picture as 0xRRGGBB rows.
   struct Picture {
     int width = 0, height = 0;
     std::vector<uint32_t> rgb;
   };
-  Picture Grim(const std::string& geometry = {}) const;
-  // A background of distinct colours on every output, drawn pixel for pixel from its top-left
-  // corner, so that a picture shifted by a pixel shows.
-  void PaintPattern() const;
-  // Adds sway's bar, with its tray, to a session started without it.
-  void AddTray() const;
 
  private:
   std::filesystem::path folder_;
@@ -59,10 +61,28 @@ class WaylandSession {
   Child session_;
 };
 
-// The program in a fresh folder of its own, on the Wayland session.
+// A headless sway (wayland-session.sh) with swaybar's tray and the wlroots portal.
+class WaylandSession : public HeadlessSession {
+ public:
+  // Without `tray`, sway runs without its bar, so no tray watches for items.
+  explicit WaylandSession(int width = 1280, int height = 720, bool tray = true);
+
+  // Print as the desktop's keyboard sends it.
+  void PressPrint() const;
+  // grim's picture of the whole layout (or of `geometry`, "x,y wxh").
+  Picture Grim(const std::string& geometry = {}) const;
+  // A background of distinct colours on every output, drawn pixel for pixel from its top-left
+  // corner, so that a picture shifted by a pixel shows.
+  void PaintPattern() const;
+  // Adds sway's bar, with its tray, to a session started without it.
+  void AddTray() const;
+};
+
+// The program in a fresh folder of its own, in a headless session. Placing, focusing and keys
+// go through sway's IPC and wtype: on sway only.
 class WaylandProgram {
  public:
-  explicit WaylandProgram(const WaylandSession& session);
+  explicit WaylandProgram(const HeadlessSession& session);
   ~WaylandProgram();
   WaylandProgram(const WaylandProgram&) = delete;
   WaylandProgram& operator=(const WaylandProgram&) = delete;
@@ -74,6 +94,8 @@ class WaylandProgram {
   std::vector<std::filesystem::path> WaitForShots(
       size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
   pid_t Pid() const { return child_.Pid(); }
+  // What the program wrote to its standard output and error.
+  std::string Log() const;
 
   // The program's own dump of its window: "widget NAME CLASS x y w h gx gy visible enabled
   // checked text" lines and the rest.
@@ -112,7 +134,7 @@ class WaylandProgram {
   std::optional<Placement> Placed() const;
 
  private:
-  const WaylandSession& session_;
+  const HeadlessSession& session_;
   std::filesystem::path folder_;
   Child child_;
   std::string focus_ = "btn_screenshot";
@@ -126,8 +148,10 @@ struct Bmp {
 };
 Bmp ReadBmpFile(const std::filesystem::path& path);
 // PNG and JPEG files decoded to 0xRRGGBB rows.
-WaylandSession::Picture ReadPngFile(const std::filesystem::path& path);
-WaylandSession::Picture ReadJpegFile(const std::filesystem::path& path);
+HeadlessSession::Picture ReadPngFile(const std::filesystem::path& path);
+// The number of pixels that differ (every pixel, when the sizes differ).
+size_t Mismatches(const std::vector<uint32_t>& got, const std::vector<uint32_t>& want);
+HeadlessSession::Picture ReadJpegFile(const std::filesystem::path& path);
 
 std::filesystem::path ProgramPath();
 

@@ -14,13 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-size_t Mismatches(const std::vector<uint32_t>& got, const std::vector<uint32_t>& want) {
-  if (got.size() != want.size()) return std::max(got.size(), want.size());
-  size_t bad = 0;
-  for (size_t i = 0; i < got.size(); ++i) bad += got[i] != want[i];
-  return bad;
-}
-
 // The mean difference of a channel between 8 x 8 block averages of the picture and of the
 // reference moved `dx` pixels to the right: JPEG keeps each block's average closely, even where
 // it drops the noise within.

@@ -15,13 +15,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-size_t Mismatches(const std::vector<uint32_t>& got, const std::vector<uint32_t>& want) {
-  if (got.size() != want.size()) return std::max(got.size(), want.size());
-  size_t bad = 0;
-  for (size_t i = 0; i < got.size(); ++i) bad += got[i] != want[i];
-  return bad;
-}
-
 std::string Counted(const fs::path& shot) {
   static const std::regex name(" \\S+ \\S+ (\\d+) \\.bmp");
   std::smatch match;
@@ -64,8 +57,9 @@ TEST(SessionShots, TrayItemActivateTogglesTheWindowWhoseCursorControlsAreOff) {
   for (const char* name : {"cb_includecursor", "rdo_cursor", "shp_colour"}) {
     EXPECT_FALSE(widgets[name].enabled) << name;
   }
-  // The stamps work as anywhere else.
+  // The stamps work as anywhere else, and sway asks nothing before a shot: no note.
   EXPECT_TRUE(widgets["cb_includetime"].enabled);
+  EXPECT_EQ(widgets["lbl_permissionnote"].text, "");
   program.ActivateTrayItem();
   std::this_thread::sleep_for(300ms);
   EXPECT_FALSE(program.WindowVisible());
@@ -77,6 +71,8 @@ TEST(SessionShots, WithoutATrayAtStartTheWindowShowsItself) {
   WaylandSession session(1280, 720, false);
   WaylandProgram program(session);
   EXPECT_TRUE(Poll([&] { return program.WindowVisible(); }, 10s, 100ms));
+  // Quietly: the toolkit has nothing to say about a tray its platform cannot watch for.
+  EXPECT_EQ(program.Log().find("systemTrayWindowChanged"), std::string::npos) << program.Log();
   session.AddTray();
   std::this_thread::sleep_for(2s);
   EXPECT_TRUE(program.WindowVisible());
@@ -85,27 +81,7 @@ TEST(SessionShots, WithoutATrayAtStartTheWindowShowsItself) {
 TEST(SessionShots, ShotWithThePortalGoneIsAFailureReportAndNoFile) {
   WaylandSession session;
   WaylandProgram program(session);
-  // The portal cannot be started again: a service file in the session's own folder shadows the
-  // system's.
-  const fs::path services = session.Folder() / "run/dbus-1/services";
-  session.Check("mkdir -p " + services.string() + " && printf '[D-BUS Service]\\n"
-                "Name=org.freedesktop.portal.Desktop\\nExec=/bin/false\\n' > " +
-                (services / "org.freedesktop.portal.Desktop.service").string());
-  session.Check(
-      "gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus "
-      "--method org.freedesktop.DBus.ReloadConfig");
-  // Stop the running portal (the program wakes it at start), found through the bus.
-  const std::string hasOwner =
-      "gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus "
-      "--method org.freedesktop.DBus.NameHasOwner org.freedesktop.portal.Desktop | grep -q ";
-  // The program woke it at start; a busy machine may take a while to start it.
-  session.Check("for i in $(seq 300); do " + hasOwner + "true && exit 0; sleep 0.1; done; exit 1");
-  const std::string owner = session.Run(
-      "gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus "
-      "--method org.freedesktop.DBus.GetConnectionUnixProcessID org.freedesktop.portal.Desktop").output;
-  std::smatch pid;
-  if (std::regex_search(owner, pid, std::regex("uint32 (\\d+)"))) session.Check("kill " + pid[1].str());
-  session.Check("for i in $(seq 50); do " + hasOwner + "false && exit 0; sleep 0.1; done; exit 1");
+  session.RemovePortal();
 
   const CommandResult shot = program.Shot();
   EXPECT_EQ(shot.status, 1);

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# A headless GNOME session for tests and benchmarks: gnome-shell with a virtual monitor, its own
+# session bus, and a private, empty system bus (the shell asks logind there when the machine has
+# seats; an empty bus is answer enough). The desktop portal has GNOME's own backends. Banners
+# are off, so that no notification comes and goes between two pictures of the screen.
+#
+# Usage: gnome-session.sh FOLDER [WIDTHxHEIGHT]
+# Runs until it is signalled; everything it started goes with it. Once the shell has started,
+# takes screenshots and shows the desktop (it starts in the overview), it writes FOLDER/env with
+# the variables a client needs.
+set -uo pipefail
+source "$(dirname "$0")/../wayland/session-lib.sh"
+size=${2:-1920x1080}
+session_begin "$1" gnome-shell
+export XDG_CURRENT_DESKTOP=GNOME WAYLAND_DISPLAY=wayland-0
+
+session_portals gnome gnome-shell
+
+cat >"$folder/system-bus.conf" <<CONFIG
+<busconfig>
+  <type>system</type>
+  <listen>unix:path=$folder/run/system-bus</listen>
+  <policy context="default">
+    <allow own="*"/>
+    <allow send_destination="*"/>
+    <allow receive_sender="*"/>
+  </policy>
+</busconfig>
+CONFIG
+dbus-daemon --nofork --config-file="$folder/system-bus.conf" >"$folder/system-bus.log" 2>&1 &
+export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$folder/run/system-bus"
+session_bus
+gsettings set org.gnome.desktop.notifications show-banners false
+
+# The shell is a display server, not a client: it must not see the display it is to make.
+env -u WAYLAND_DISPLAY gnome-shell --headless --wayland --no-x11 --wayland-display="$WAYLAND_DISPLAY" \
+  --virtual-monitor "$size" >"$folder/shell.log" 2>&1 &
+shell_pid=$!
+started() {
+  [ -S "$folder/run/$WAYLAND_DISPLAY" ] && grep -q "GNOME Shell started at" "$folder/shell.log" &&
+    gdbus introspect --session --dest org.gnome.Shell --object-path /org/gnome/Shell/Screenshot \
+      >/dev/null 2>&1
+}
+for _ in $(seq 300); do
+  started && break
+  kill -0 "$shell_pid" 2>/dev/null || break
+  sleep 0.05
+done
+started || { echo "gnome-shell did not start" >&2; tail -n 40 "$folder/shell.log" >&2; exit 1; }
+# Services the bus starts from now on (the portal, its backends) reach the shell.
+dbus-update-activation-environment WAYLAND_DISPLAY >>"$folder/dbus.log" 2>&1
+shell_call() {
+  gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell "$@"
+}
+shell_call --method org.freedesktop.DBus.Properties.Set org.gnome.Shell OverviewActive '<false>' \
+  >/dev/null
+for _ in $(seq 100); do
+  shell_call --method org.freedesktop.DBus.Properties.Get org.gnome.Shell OverviewActive |
+    grep -q false && break
+  sleep 0.05
+done
+session_ready WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS DBUS_SYSTEM_BUS_ADDRESS XDG_RUNTIME_DIR \
+  XDG_CURRENT_DESKTOP XDG_SESSION_TYPE XDG_DESKTOP_PORTAL_DIR
+wait "$shell_pid"

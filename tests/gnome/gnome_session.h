@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: MIT
+// A headless GNOME session for tests (gnome-session.sh: gnome-shell with a virtual monitor, its
+// own buses, the desktop portal with GNOME's backends), and what the tests ask of it: GNOME's
+// answer to "may programs take screenshots" (kept, or given at its question), its own screenshot
+// tool's picture, and the AppIndicator extension's tray.
+#pragma once
+
+#include <string>
+
+#include "tests/wayland/session.h"
+
+namespace pruvo::test {
+
+class GnomeSession : public HeadlessSession {
+ public:
+  explicit GnomeSession(int width = 1280, int height = 720);
+
+  // The answer GNOME keeps for programs outside a sandbox: "yes", "no", or "" for none, so that
+  // GNOME asks at the next request.
+  void SetScreenshotPermission(const std::string& answer) const;
+  // gnome-screenshot's picture of the screen, without the pointer.
+  Picture GnomeScreenshot() const;
+  // Answers GNOME's open question whether programs may take screenshots with "Allow", from the
+  // keyboard (Tab from "Deny" to "Allow", then Return).
+  void AnswerAllow() const;
+  // Turns on the AppIndicator extension, whose StatusNotifierWatcher is a tray for the toolkit.
+  void EnableAppIndicator() const;
+};
+
+}  // namespace pruvo::test

@@ -1,0 +1,52 @@
+// SPDX-License-Identifier: MIT
+// Presses keys in a GNOME session as its keyboard would, through mutter's remote desktop
+// interface (a headless gnome-shell has no input device of its own): each argument is a keysym,
+// in hex. A remote desktop session lasts as long as the connection that made it, so every key
+// goes over this one connection.
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QThread>
+#include <cstdio>
+
+namespace {
+
+const char* const kService = "org.gnome.Mutter.RemoteDesktop";
+
+bool Call(QDBusConnection& bus, const QString& path, const QString& method,
+          const QVariantList& arguments, QDBusMessage* reply = nullptr) {
+  QDBusMessage call = QDBusMessage::createMethodCall(
+      kService, path,
+      path == "/org/gnome/Mutter/RemoteDesktop" ? kService : QString(kService) + ".Session",
+      method);
+  call.setArguments(arguments);
+  const QDBusMessage answer = bus.call(call, QDBus::Block, 5000);
+  if (answer.type() != QDBusMessage::ReplyMessage) {
+    std::fprintf(stderr, "%s: %s\n", qPrintable(method), qPrintable(answer.errorMessage()));
+    return false;
+  }
+  if (reply) *reply = answer;
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  QCoreApplication app(argc, argv);
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  QDBusMessage created;
+  if (!Call(bus, "/org/gnome/Mutter/RemoteDesktop", "CreateSession", {}, &created)) return 1;
+  const QString session = created.arguments().value(0).value<QDBusObjectPath>().path();
+  if (!Call(bus, session, "Start", {})) return 1;
+  for (int i = 1; i < argc; ++i) {
+    const uint keysym = QString(argv[i]).toUInt(nullptr, 16);
+    for (const bool pressed : {true, false}) {
+      if (!Call(bus, session, "NotifyKeyboardKeysym", {keysym, pressed})) return 1;
+      QThread::msleep(50);
+    }
+    QThread::msleep(200);
+  }
+  Call(bus, session, "Stop", {});
+  return 0;
+}
