@@ -10,8 +10,8 @@
 #            UndefinedBehaviorSanitizer
 #   soak     500 shots under the sanitizers
 #   fuzz     the fuzz targets for a bounded time
-#   windows  the Windows build (mingw-w64) and its unit tests under Wine, in a fresh Wine prefix;
-#            run only when named
+#   windows  the Windows build (mingw-w64), its unit tests and the program on an X desktop under
+#            Wine, in a fresh Wine prefix; run only when named
 # Usage: scripts/test.sh [stage...]; no stage runs them all, in this order.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -109,7 +109,7 @@ if wants windows; then
   bash scripts/windows-deps.sh build-windows/deps
   cmake --preset windows >/dev/null
   cmake --build --preset windows -j "$jobs"
-  echo "== Windows unit tests under Wine"
+  echo "== Windows unit and desktop tests under Wine"
   # A prefix of this run's own, made once before the tests share it.
   export WINEPREFIX=$root/build-windows/wine-prefix
   rm -rf "$WINEPREFIX" "$WINEPREFIX.lock"
