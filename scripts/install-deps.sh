@@ -26,6 +26,10 @@ packages+=(
   xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk qt6-wayland
 )
 
+# The Windows packages: zip for the program's archive (the cross-build, Wine and NSIS come with
+# scripts/windows-deps.sh).
+packages+=(zip)
+
 want=("${packages[@]}")
 
 missing=()
