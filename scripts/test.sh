@@ -10,8 +10,9 @@
 #            UndefinedBehaviorSanitizer
 #   soak     500 shots under the sanitizers
 #   fuzz     the fuzz targets for a bounded time
-#   windows  the Windows build (mingw-w64), its unit tests and the program on an X desktop under
-#            Wine, in a fresh Wine prefix; run only when named
+#   windows  the Windows build (mingw-w64), its unit tests, the program on an X desktop and its
+#            installer under Wine, in a fresh Wine prefix; then the 32-bit build, tested only
+#            where Wine runs 32-bit programs; run only when named
 # Usage: scripts/test.sh [stage...]; no stage runs them all, in this order.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -115,6 +116,20 @@ if wants windows; then
   rm -rf "$WINEPREFIX" "$WINEPREFIX.lock"
   scripts/wine-run.sh cmd /c exit 0
   ctest --preset windows
+  echo "== 32-bit Windows build"
+  bash scripts/windows-deps.sh build-windows-i686/deps cmake/mingw-w64-i686.cmake
+  cmake --preset windows-i686 >/dev/null
+  cmake --build --preset windows-i686 -j "$jobs"
+  # Without wine32, Wine ends a 32-bit program with 0 without running it: the tests run only
+  # where a 32-bit probe gives its own exit code back.
+  probe=0
+  scripts/wine-run.sh build-windows-i686/tests/windows/wine_probe.exe >/dev/null 2>&1 || probe=$?
+  if [ "$probe" = 42 ]; then
+    echo "== 32-bit Windows tests under Wine"
+    ctest --preset windows-i686
+  else
+    echo "== 32-bit Windows tests skipped: this Wine runs no 32-bit program (wine32 is missing)"
+  fi
   WINEPREFIX=$WINEPREFIX wineserver --kill || true
 fi
 echo "== passed: ${stages[*]}"
