@@ -119,15 +119,18 @@ if wants windows; then
   echo "== 32-bit Windows build"
   bash scripts/windows-deps.sh build-windows-i686/deps cmake/mingw-w64-i686.cmake
   cmake --preset windows-i686 >/dev/null
-  cmake --build --preset windows-i686 -j "$jobs"
-  # Without wine32, Wine ends a 32-bit program with 0 without running it: the tests run only
-  # where a 32-bit probe gives its own exit code back.
+  # Without wine32, Wine ends a 32-bit program with 0 without running it: the tests are built
+  # and run only where a 32-bit probe gives its own exit code back; the program and its
+  # packages are built either way.
+  cmake --build --preset windows-i686 -j "$jobs" --target wine_probe
   probe=0
   scripts/wine-run.sh build-windows-i686/tests/windows/wine_probe.exe >/dev/null 2>&1 || probe=$?
   if [ "$probe" = 42 ]; then
+    cmake --build --preset windows-i686 -j "$jobs"
     echo "== 32-bit Windows tests under Wine"
     ctest --preset windows-i686
   else
+    cmake --build --preset windows-i686 -j "$jobs" --target pruvo_windows_packages
     echo "== 32-bit Windows tests skipped: this Wine runs no 32-bit program (wine32 is missing)"
   fi
   WINEPREFIX=$WINEPREFIX wineserver --kill || true
