@@ -6,7 +6,8 @@
 # window; Print, pressed while the window has the focus (Wine sees keys only then), writes a
 # BMP, a PNG and a JPEG file that decode here to the X server's root picture; with the shot
 # folder gone, a shot is reported in a box captioned with the application title, and the count
-# goes on in the next shot's name.
+# goes on in the next shot's name; the custom text stamp is GDI text, black on white; closing
+# the window ends the program and its tray icon.
 # Usage: tests/windows/program_on_desktop.sh DEPTH PROGRAM.exe SHOT_COMPARE
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
@@ -134,9 +135,11 @@ press_print() {
   sleep 0.3
   xdotool keyup Print
 }
-# Shoots and compares the one new file, of the type given, with the root picture.
+# Shoots and compares the one new file, of the type given, with the root picture; further
+# arguments are more rectangles for the comparison.
 shoot_and_compare() {
   local type=$1 before file
+  shift
   before=$(ls "$shots" | wc -l)
   press_print
   if ! wait_for 10 test "$(ls "$shots" | grep -c "\.$type\$")" -gt 0; then
@@ -146,7 +149,7 @@ shoot_and_compare() {
   wait_for 5 test "$(ls "$shots" | wc -l)" -gt "$before" || true
   file=$(ls -t "$shots"/*."$type" | head -n 1)
   echo "$(basename "$file"):"
-  "$compare" "$folder/root.xwd" "$file" "${mask[@]}" || fail "the .$type shot is not the screen"
+  "$compare" "$folder/root.xwd" "$file" "${mask[@]}" "$@" || fail "the .$type shot is not the screen"
 }
 # Clicks a radio item of the file type group: client area position of the control table.
 click_file_type() {
@@ -184,6 +187,20 @@ if wait_for 10 test "$(ls "$shots" | wc -l)" -gt 0; then
 else
   fail "no shot after the shot folder came back"
 fi
+
+echo "== the custom text is stamped in GDI's text, black on white"
+click_file_type 2
+xdotool mousemove $((win_x + 25)) $((client_y + 656)) click 1
+xdotool mousemove 300 300
+# The stamp's default place: 300 pixels left of the screen's right edge, 10 from its top.
+shoot_and_compare png stamp $((width - 300)) 10 $((width - 200)) 30
+
+echo "== closing the window ends the program and takes its tray icon away"
+program_pid=${pids[-1]}
+kill -0 "$program_pid" || fail "the program ended before its window was closed"
+xdotool windowactivate --sync "$window" key alt+F4 2>/dev/null || true
+wait_for 10 bash -c "! kill -0 $program_pid" || fail "the program still runs after its window closed"
+tray_icon >/dev/null && fail "the tray icon stays after the program ended"
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures check(s) failed; the program's desktop:"

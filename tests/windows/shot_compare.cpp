@@ -2,10 +2,11 @@
 // Built for Linux: decodes a shot the Windows program wrote (BMP by its headers, PNG with libpng,
 // JPEG with libjpeg) and compares it with the X server's root picture as xwd wrote it, outside
 // the rectangles given (the program's own window and the tray, which the picture, taken before
-// the program started, does not show).
+// the program started, does not show). A rectangle after "stamp" holds a text stamp: there each
+// pixel is the root's, black or white, and both black and white are there.
 // BMP and PNG must hold the root's colours exactly, at the precision both keep; JPEG within its
 // error, every channel in its own place.
-// Usage: shot_compare ROOT.xwd SHOT [LEFT TOP RIGHT BOTTOM]...
+// Usage: shot_compare ROOT.xwd SHOT [[stamp] LEFT TOP RIGHT BOTTOM]...
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
@@ -195,25 +196,32 @@ bool EndsWith(const std::string& s, const std::string& end) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3 || (argc - 3) % 4 != 0) {
-    std::fprintf(stderr, "usage: %s ROOT.xwd SHOT [LEFT TOP RIGHT BOTTOM]...\n", argv[0]);
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: %s ROOT.xwd SHOT [[stamp] LEFT TOP RIGHT BOTTOM]...\n", argv[0]);
     return 2;
   }
   try {
     const Picture root = ReadXwd(argv[1]);
     const std::string path = argv[2];
     std::vector<int> left, top, right, bottom;
-    for (int i = 3; i + 3 < argc; i += 4) {
+    int stamp = -1;  // the index of the stamp's rectangle
+    for (int i = 3; i < argc; i += 4) {
+      if (std::string(argv[i]) == "stamp") {
+        stamp = static_cast<int>(left.size());
+        ++i;
+      }
+      if (i + 3 >= argc) throw std::runtime_error("a rectangle takes four numbers");
       left.push_back(std::atoi(argv[i]));
       top.push_back(std::atoi(argv[i + 1]));
       right.push_back(std::atoi(argv[i + 2]));
       bottom.push_back(std::atoi(argv[i + 3]));
     }
-    const auto masked = [&](int x, int y) {
+    // The rectangle a pixel lies in, or -1.
+    const auto inside = [&](int x, int y) {
       for (size_t i = 0; i < left.size(); ++i) {
-        if (x >= left[i] && x < right[i] && y >= top[i] && y < bottom[i]) return true;
+        if (x >= left[i] && x < right[i] && y >= top[i] && y < bottom[i]) return int(i);
       }
-      return false;
+      return -1;
     };
     const bool jpeg = EndsWith(path, ".jpg");
     const Picture shot = EndsWith(path, ".png") ? ReadPng(path)
@@ -224,13 +232,15 @@ int main(int argc, char** argv) {
                   root.width, root.height);
       return 1;
     }
-    long wrong = 0, compared = 0;
+    long wrong = 0, compared = 0, black = 0, white = 0, foreign = 0;
     double error[3] = {}, signedError[3] = {};
     for (int y = 0; y < root.height; ++y) {
       for (int x = 0; x < root.width; ++x) {
-        if (masked(x, y)) continue;
+        const int rectangle = inside(x, y);
+        if (rectangle >= 0 && rectangle != stamp) continue;
         const size_t at = size_t(y) * size_t(root.width) + size_t(x);
         bool same = true;
+        double pixelError[3] = {};
         for (int c = 0; c < 3; ++c) {
           const int shift = 16 - 8 * c;
           const int want = int((root.rgb[at] >> shift) & 0xFF);
@@ -239,9 +249,20 @@ int main(int argc, char** argv) {
           const int drop = 8 - std::min(root.bits[c], shot.bits[c]);
           same = same && (want >> drop) == (got >> drop);
           // JPEG's error is measured from the middle of the values the root's bits stand for.
-          const int centre = want + ((1 << drop) >> 1);
-          error[c] += std::abs(got - centre);
-          signedError[c] += got - centre;
+          pixelError[c] = got - (want + ((1 << drop) >> 1));
+        }
+        if (rectangle >= 0) {
+          // Black and white as a 16-bit screen holds them.
+          const bool dark = (shot.rgb[at] & 0xF0F0F0) == 0;
+          const bool light = (shot.rgb[at] & 0xF0F0F0) == 0xF0F0F0;
+          black += dark;
+          white += light;
+          foreign += !dark && !light && !same;
+          continue;
+        }
+        for (int c = 0; c < 3; ++c) {
+          error[c] += std::abs(pixelError[c]);
+          signedError[c] += pixelError[c];
         }
         if (!same && !jpeg && wrong++ < 5) {
           std::printf("at %d,%d: %06x, the screen %06x\n", x, y, shot.rgb[at], root.rgb[at]);
@@ -259,7 +280,11 @@ int main(int argc, char** argv) {
       return ok ? 0 : 1;
     }
     std::printf("%ld of %ld pixels differ\n", wrong, compared);
-    return wrong == 0 ? 0 : 1;
+    if (stamp >= 0) {
+      std::printf("stamp: %ld black, %ld white, %ld of other colours\n", black, white, foreign);
+      if (black < 10 || white < 10 || foreign > 0) return 1;
+    }
+    return wrong == 0 && compared > 0 ? 0 : 1;
   } catch (const std::exception& e) {
     std::printf("%s: %s\n", argv[2], e.what());
     return 1;
