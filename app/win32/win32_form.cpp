@@ -19,6 +19,8 @@ namespace pruvo {
 namespace {
 
 const wchar_t* const kWindowClass = L"PruvoScreenShotForm";
+// The program's icon among its resources: the window's, the task bar's and the tray's.
+const wchar_t* const kIconName = L"MAINICON";
 // The shell's callback for the tray icon, WM_USER + 1; the mouse message comes in lParam.
 constexpr UINT kTrayIconMessage = WM_USER + 1;
 // A failure report waiting for its event to end; lParam holds the text (a std::string).
@@ -60,12 +62,12 @@ uint32_t Over(uint32_t argb, uint32_t under) {
 Win32Form::Win32Form(HINSTANCE instance, Display& display, PrintScreenSource& printScreen,
                      std::string shotFolder, std::string title)
     : instance_(instance), display_(display), printScreen_(printScreen), title_(std::move(title)) {
-  icon_ = static_cast<HICON>(LoadImageW(instance_, MAKEINTRESOURCEW(1), IMAGE_ICON,
-                                        GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON),
-                                        LR_DEFAULTCOLOR));
-  smallIcon_ = static_cast<HICON>(LoadImageW(instance_, MAKEINTRESOURCEW(1), IMAGE_ICON,
-                                             GetSystemMetrics(SM_CXSMICON),
-                                             GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
+  icon_ =
+      static_cast<HICON>(LoadImageW(instance_, kIconName, IMAGE_ICON, GetSystemMetrics(SM_CXICON),
+                                    GetSystemMetrics(SM_CYICON), LR_DEFAULTCOLOR));
+  smallIcon_ =
+      static_cast<HICON>(LoadImageW(instance_, kIconName, IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                    GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
   WNDCLASSEXW type{};
   type.cbSize = sizeof type;
   type.lpfnWndProc = WindowProcedure;
