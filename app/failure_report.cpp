@@ -283,20 +283,13 @@ void SetFailureReportCaption(const std::string& caption) {
 }
 
 void RunGuarded(QWidget* parent, const std::function<void()>& handler) {
-  std::string message;
-  try {
-    handler();
-    return;
-  } catch (const std::bad_alloc&) {
-    message = EOutOfMemory().what();
-  } catch (const std::exception& e) {
-    message = e.what();
-  }
+  const std::optional<std::string> failure = FailureOf(handler);
+  if (!failure) return;
   // The report's message loop must not run inside the failed event: Qt delivers no timer event
   // to a timer whose previous event is still being handled, so a report opened inside the key
   // poll would stop the poll (and Print Screen) until it closed.
   const QString caption = QString::fromStdString(Caption());
-  const QString text = QString::fromStdString(FailureReportText(message));
+  const QString text = QString::fromStdString(*failure);
   QPointer<QWidget> window(parent);
   QMetaObject::invokeMethod(
       qApp, [window, caption, text] { ShowMessageBox(window, MessageKind::Error, caption, text); },

@@ -39,7 +39,6 @@ namespace {
 
 // The height of a line of the interface font, as the layout's labels have it.
 constexpr int kTextHeight = 13;
-const char* const kHomePage = "https://pruvo.net/";
 
 // The layout was drawn for 13-pixel check marks 4 pixels from their caption and for group boxes
 // whose caption sits in the frame's top line; the style's own wider marks and margins would cut
@@ -604,8 +603,7 @@ void TForm1::About1Click() {
 }
 
 void TForm1::Author1Click() {
-  ShowMessageBox(this, MessageKind::Information, "Information",
-                 "Pruvo ScreenShot, by the Pruvo developers, made for pruvo.net.\r\r\r2026");
+  ShowMessageBox(this, MessageKind::Information, "Information", kCreditsText);
 }
 
 Source TForm1::CaptureSource() const {

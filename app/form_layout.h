@@ -36,6 +36,12 @@ inline constexpr std::string_view kClientArea = "client";
 inline constexpr int kClientWidth = 191;
 inline constexpr int kClientHeight = 733;
 
+// Help's two items: About opens the home page, Author shows the credits (a carriage return
+// breaks the line).
+inline constexpr const char* kHomePage = "https://pruvo.net/";
+inline constexpr const char* kCreditsText =
+    "Pruvo ScreenShot, by the Pruvo developers, made for pruvo.net.\r\r\r2026";
+
 // Every control, parents before their children, siblings in the order they are created.
 std::span<const FormControl> FormControls();
 

@@ -1,38 +1,50 @@
 // SPDX-License-Identifier: MIT
 #include "app/program_paths.h"
 
-#include <unistd.h>
-
 #include <climits>
 #include <cwchar>
 #include <cwctype>
+#include <string_view>
 
 #include "platform/core/utf8_text.h"
 
 namespace pruvo {
 
+namespace {
+
+// Windows paths take either slash; the file names the program makes use its own.
+#ifdef _WIN32
+constexpr std::string_view kSeparators = "\\/";
+constexpr char kSeparator = '\\';
+#else
+constexpr std::string_view kSeparators = "/";
+constexpr char kSeparator = '/';
+#endif
+
+}  // namespace
+
 std::string ShotFolder(const std::string& executablePath) {
-  const size_t slash = executablePath.rfind('/');
+  const size_t slash = executablePath.find_last_of(kSeparators);
   // An executable at the root keeps the root's slash, so the folder starts with two slashes.
   const std::string folder =
       slash == std::string::npos ? std::string() : executablePath.substr(0, slash == 0 ? 1 : slash);
-  return folder + "/ScreenShots/";
+  return folder + kSeparator + "ScreenShots" + kSeparator;
 }
 
 std::string ChooseShotFolder(const std::string& executablePath, const std::string& picturesFolder) {
   const std::string beside = ShotFolder(executablePath);
   const std::string programFolder =
       beside.substr(0, beside.size() - std::string("ScreenShots/").size());
-  const bool writable = ::access(programFolder.c_str(), W_OK | X_OK) == 0 ||
-                        ::access(beside.c_str(), W_OK | X_OK) == 0;
+  const bool writable = FolderWritable(programFolder) || FolderWritable(beside);
   if (writable || picturesFolder.empty()) return beside;
   std::string folder = picturesFolder;
-  if (folder.back() != '/') folder += '/';
-  return folder + "ScreenShots/";
+  if (kSeparators.find(folder.back()) == std::string_view::npos) folder += kSeparator;
+  return folder + "ScreenShots" + kSeparator;
 }
 
 std::string ApplicationTitle(const std::string& executablePath) {
-  std::string name = executablePath.substr(executablePath.rfind('/') + 1);
+  const size_t slash = executablePath.find_last_of(kSeparators);
+  std::string name = executablePath.substr(slash == std::string::npos ? 0 : slash + 1);
   name = name.substr(0, name.find('.'));
   name = std::string(Utf8Prefix(name, 255));
   // Lower-case every character after the first, character by character in the C library's

@@ -15,6 +15,9 @@ std::string ShotFolder(const std::string& executablePath);
 // user's pictures folder. Beside the executable when no pictures folder is known.
 std::string ChooseShotFolder(const std::string& executablePath, const std::string& picturesFolder);
 
+// Whether files can be made in the folder, by the system's own rules for this user.
+bool FolderWritable(const std::string& folder);
+
 // The application title: the executable's file name, cut before its first ".", every character
 // after the first in lower case, at most 255 characters.
 std::string ApplicationTitle(const std::string& executablePath);

@@ -1,23 +1,5 @@
 # SPDX-License-Identifier: MIT
-# Cross-builds the Windows program with mingw-w64. The posix thread model, since std::thread and
-# std::mutex do not compile with the win32 one; linked statically, so the program imports only
-# the system's own DLLs.
-set(CMAKE_SYSTEM_NAME Windows)
+# Cross-builds the 64-bit Windows program, the one people install, with mingw-w64.
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(PRUVO_MINGW_TRIPLET x86_64-w64-mingw32)
-
-set(CMAKE_C_COMPILER ${PRUVO_MINGW_TRIPLET}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${PRUVO_MINGW_TRIPLET}-g++-posix)
-set(CMAKE_RC_COMPILER ${PRUVO_MINGW_TRIPLET}-windres)
-
-# The target's libraries only: mingw's own tree and the folder the dependency script fills
-# (PRUVO_WINDOWS_DEPS, passed by the preset).
-set(CMAKE_FIND_ROOT_PATH /usr/${PRUVO_MINGW_TRIPLET} ${PRUVO_WINDOWS_DEPS})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
-# zlib's import library would tie the program to zlib1.dll.
-set(ZLIB_USE_STATIC_LIBS ON)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64-common.cmake)

@@ -32,6 +32,10 @@ packages+=(
   gnome-shell xdg-desktop-portal-gnome gnome-screenshot gnome-shell-extension-appindicator
 )
 
+# The Windows packages: zip for the program's archive (the cross-build, Wine and NSIS come with
+# scripts/windows-deps.sh).
+packages+=(zip)
+
 want=("${packages[@]}")
 
 missing=()

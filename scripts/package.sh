@@ -5,13 +5,41 @@
 # package of every library the program links, that it holds every file it installs, that
 # lintian finds nothing to warn of, that its AppStream metadata validates, and that making it
 # again gives the same bytes.
+# With "windows", it makes the Windows packages instead (both, given "deb windows"): the program
+# cross-built with mingw-w64 in a zip with the README and the licence, and its NSIS installer,
+# in build-windows/; it checks that the program imports the system's own DLLs only.
+# Usage: scripts/package.sh [deb] [windows]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+kinds=("${@:-deb}")
+for kind in "${kinds[@]}"; do
+  [[ $kind == deb || $kind == windows ]] || { echo "unknown package kind $kind" >&2; exit 2; }
+done
 # Every time stamp in the package is the last commit's, so that one commit gives one package.
 SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
 export SOURCE_DATE_EPOCH
 
 bash scripts/install-deps.sh
+
+if [[ " ${kinds[*]} " == *" windows "* ]]; then
+  bash scripts/windows-deps.sh build-windows/deps
+  cmake --preset windows >/dev/null
+  cmake --build --preset windows -j "$(nproc)" --target pruvo_windows_packages
+  echo "== the Windows packages"
+  zip_file=$(ls build-windows/pruvo-screenshot-*-windows-*.zip)
+  installer=$(ls build-windows/pruvo-screenshot-*-windows-*-setup.exe)
+  zip -sf "$zip_file"
+  # Linked statically: the program needs no DLL that Windows does not bring.
+  imports=$(objdump -p build-windows/app/win32/dist/pruvo-screenshot.exe |
+            awk '/DLL Name:/ { print tolower($3) }' | sort -u)
+  echo "imports: $(echo $imports)"
+  system_dlls=" advapi32.dll comctl32.dll comdlg32.dll gdi32.dll kernel32.dll msvcrt.dll shell32.dll user32.dll "
+  for dll in $imports; do
+    [[ $system_dlls == *" $dll "* ]] || { echo "the program needs $dll" >&2; exit 1; }
+  done
+  echo "Packages written: $(pwd)/$zip_file, $(pwd)/$installer"
+  [[ " ${kinds[*]} " == *" deb "* ]] || exit 0
+fi
 cmake --preset default >/dev/null
 cmake --build --preset default -j "$(nproc)"
 rm -f build/pruvo-screenshot_*.deb

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# What the Windows program's cross-build needs: mingw-w64 (posix threads), zlib for mingw, nasm
-# for libjpeg-turbo's SIMD code, Wine to run the tests and NSIS for the installer, as Debian
-# packages; then libjpeg-turbo and libpng (from Debian's source packages; libpng for the tests
-# that decode PNG files) and GoogleTest (from the sources Debian ships in /usr/src/googletest),
-# cross-built static into the folder given, once: a later run finds them there.
-# Usage: scripts/windows-deps.sh FOLDER
+# What the Windows program's cross-build needs: mingw-w64 (posix threads, 64 and 32 bits), zlib
+# for mingw, nasm for libjpeg-turbo's SIMD code, Wine to run the tests and NSIS for the
+# installer, as Debian packages; then libjpeg-turbo and libpng (from Debian's source packages;
+# libpng for the tests that decode PNG files) and GoogleTest (from the sources Debian ships in
+# /usr/src/googletest), cross-built static into the folder given, once, with the toolchain file
+# given (the 64-bit one by default): a later run finds them there.
+# Usage: scripts/windows-deps.sh FOLDER [TOOLCHAIN_FILE]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -15,7 +16,8 @@ jobs=$(nproc)
 SUDO=""
 if [ "$(id -u)" != 0 ]; then SUDO="sudo"; fi
 
-packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev nasm
+packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
+  gcc-mingw-w64-i686-posix libz-mingw-w64-dev nasm
   wine wine64 nsis googletest dpkg-dev cmake)
 missing=()
 for p in "${packages[@]}"; do
@@ -29,9 +31,13 @@ if [ "${#missing[@]}" -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-toolchain=$root/cmake/mingw-w64-x86_64.cmake
+toolchain=$(realpath "${2:-$root/cmake/mingw-w64-x86_64.cmake}")
 stamp=$prefix/.built
-if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$(sha256sum "$0" "$toolchain" | sha256sum)" ]; then
+# The files that decide what is built, by content: the stamp holds no path.
+built_by() {
+  cat "$root/scripts/windows-deps.sh" "$toolchain" "$root/cmake/mingw-w64-common.cmake" | sha256sum
+}
+if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$(built_by)" ]; then
   exit 0
 fi
 rm -rf "$prefix"
@@ -99,4 +105,4 @@ cmake --build "$work/gtest-build" -j "$jobs" >/dev/null
 cmake --install "$work/gtest-build" >/dev/null
 
 rm -rf "$work"
-sha256sum "$0" "$toolchain" | sha256sum >"$stamp"
+built_by >"$stamp"

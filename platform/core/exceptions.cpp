@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/core/exceptions.h"
 
+#include <new>
 #include <system_error>
 
 #include "platform/core/files.h"
@@ -14,6 +15,17 @@ EFCreateError::EFCreateError(const std::string& path, int errorNumber)
 std::string FailureReportText(const std::string& message) {
   if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') return message + ".";
   return message;
+}
+
+std::optional<std::string> FailureOf(const std::function<void()>& handler) {
+  try {
+    handler();
+    return std::nullopt;
+  } catch (const std::bad_alloc&) {
+    return FailureReportText(EOutOfMemory().what());
+  } catch (const std::exception& e) {
+    return FailureReportText(e.what());
+  }
 }
 
 std::string SystemErrorText(int errorNumber) {

@@ -3,6 +3,8 @@
 // the failure report. Thrown by value, caught by const reference.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -54,6 +56,10 @@ class EJPEG : public Exception {
 // The text of the failure report for an exception's message: a full stop is appended when the
 // message is not empty and its last character sorts after "." in byte order.
 std::string FailureReportText(const std::string& message);
+
+// Runs an event handler and gives the report's text for the failure that ended it, or nothing
+// when it ended well: the one place where every front end turns a failure into its report.
+std::optional<std::string> FailureOf(const std::function<void()>& handler);
 
 // The system's text for an error number, with trailing blanks, control characters and full
 // stops removed.

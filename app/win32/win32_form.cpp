@@ -1,0 +1,670 @@
+// SPDX-License-Identifier: MIT
+#include "app/win32/win32_form.h"
+
+#include <commctrl.h>
+#include <commdlg.h>
+#include <shellapi.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <new>
+
+#include "app/input_rules.h"
+#include "platform/core/exceptions.h"
+#include "platform/core/utf8_text.h"
+#include "platform/win32/wide_text.h"
+
+namespace pruvo {
+
+namespace {
+
+const wchar_t* const kWindowClass = L"PruvoScreenShotForm";
+// The program's icon among its resources: the window's, the task bar's and the tray's.
+const wchar_t* const kIconName = L"MAINICON";
+// The shell's callback for the tray icon, WM_USER + 1; the mouse message comes in lParam.
+constexpr UINT kTrayIconMessage = WM_USER + 1;
+// A failure report waiting for its event to end; lParam holds the text (a std::string).
+constexpr UINT kFailureReportMessage = WM_APP + 1;
+// The quality field lost the focus to another control of the window.
+constexpr UINT kQualityExitMessage = WM_APP + 2;
+
+constexpr UINT_PTR kTimerIcon = 1;
+constexpr UINT_PTR kTimerStartScreenShot = 2;
+constexpr UINT_PTR kTrayWatch = 3;
+
+// Menu items; the controls take the identifiers from kFirstControl on. IDOK and IDCANCEL, which
+// the dialog keys send, name nothing.
+constexpr int kAbout1 = 40001;
+constexpr int kAuthor1 = 40002;
+constexpr int kFirstControl = 1000;
+
+// The height of a line of the interface font, as the layout's labels have it.
+constexpr int kTextHeight = 13;
+
+std::string RadioItemName(std::string_view group, int index) {
+  return std::string(group) + "_item" + std::to_string(index);
+}
+
+// The colour of a premultiplied pixel drawn over `under`.
+uint32_t Over(uint32_t argb, uint32_t under) {
+  const uint32_t alpha = argb >> 24;
+  uint32_t out = 0;
+  for (int shift = 0; shift < 24; shift += 8) {
+    const uint32_t top = (argb >> shift) & 0xFF;
+    const uint32_t bottom = (under >> shift) & 0xFF;
+    out |= std::min<uint32_t>(255, top + bottom * (255 - alpha) / 255) << shift;
+  }
+  return out;
+}
+
+}  // namespace
+
+Win32Form::Win32Form(HINSTANCE instance, Display& display, PrintScreenSource& printScreen,
+                     std::string shotFolder, std::string title)
+    : instance_(instance), display_(display), printScreen_(printScreen), title_(std::move(title)) {
+  icon_ =
+      static_cast<HICON>(LoadImageW(instance_, kIconName, IMAGE_ICON, GetSystemMetrics(SM_CXICON),
+                                    GetSystemMetrics(SM_CYICON), LR_DEFAULTCOLOR));
+  smallIcon_ =
+      static_cast<HICON>(LoadImageW(instance_, kIconName, IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                    GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
+  WNDCLASSEXW type{};
+  type.cbSize = sizeof type;
+  type.lpfnWndProc = WindowProcedure;
+  type.hInstance = instance_;
+  type.hIcon = icon_;
+  type.hIconSm = smallIcon_;
+  type.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+  type.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  type.lpszClassName = kWindowClass;
+  RegisterClassExW(&type);
+
+  command_.emplace(*this, display_, std::move(shotFolder));
+
+  HMENU menu = CreateMenu();
+  HMENU help = CreatePopupMenu();
+  AppendMenuW(help, MF_STRING, kAbout1, L"About");
+  AppendMenuW(help, MF_STRING, kAuthor1, L"Author");
+  AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(help), L"Help");
+
+  // The window paints its face under the controls too: the group frames and panels draw only
+  // their lines.
+  const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+  // Stays on top, and Tab walks into the controls.
+  const DWORD exStyle = WS_EX_TOPMOST | WS_EX_CONTROLPARENT;
+  window_ =
+      CreateWindowExW(exStyle, kWindowClass, L"Pruvo - ScreenShot", style, CW_USEDEFAULT,
+                      CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, menu, instance_, this);
+  if (!window_) throw EOutOfResources("Out of system resources");
+  const HDC screen = GetDC(nullptr);
+  pixelsPerInch_ = GetDeviceCaps(screen, LOGPIXELSX);
+  ReleaseDC(nullptr, screen);
+  if (pixelsPerInch_ <= 0) pixelsPerInch_ = 96;
+  RECT frame{0, 0, Scale(kClientWidth), Scale(kClientHeight)};
+  AdjustWindowRectEx(&frame, style, TRUE, exStyle);
+  SetWindowPos(window_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+
+  BuildControls();
+  FormCreate();
+}
+
+Win32Form::~Win32Form() {
+  if (window_) DestroyWindow(window_);
+  if (font_) DeleteObject(font_);
+  if (icon_) DestroyIcon(icon_);
+  if (smallIcon_) DestroyIcon(smallIcon_);
+}
+
+int Win32Form::Scale(int pixels) const {
+  return MulDiv(pixels, pixelsPerInch_, 96);
+}
+
+HWND Win32Form::AddControl(const wchar_t* type, std::string_view name, ControlKind kind,
+                           std::string_view text, DWORD style, DWORD exStyle, int x, int y,
+                           int width, int height) {
+  const int id = kFirstControl + static_cast<int>(controls_.size());
+  const HWND control = CreateWindowExW(
+      exStyle, type, WideFromUtf8(text).c_str(), WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | style,
+      Scale(x), Scale(y), Scale(width), Scale(height), window_,
+      reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
+  if (!control) throw EOutOfResources("Out of system resources");
+  SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+  controls_.push_back({std::string(name), kind, control});
+  return control;
+}
+
+void Win32Form::BuildControls() {
+  // The dialog face the layout was drawn for, 8 points at the screen's resolution.
+  font_ = CreateFontW(-MulDiv(8, pixelsPerInch_, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                      DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                      DEFAULT_PITCH | FF_DONTCARE, L"MS Shell Dlg 2");
+
+  // Every control is a child of the window, placed by its parents' offsets added up, so that
+  // the window hears every control's notifications.
+  struct Origin {
+    std::string_view name;
+    int x, y, right;
+  };
+  std::vector<Origin> origins = {{kClientArea, 0, 0, kClientWidth}};
+  const auto originOf = [&](std::string_view parent) {
+    for (const Origin& origin : origins) {
+      if (origin.name == parent) return origin;
+    }
+    std::abort();  // the table names its parents first
+  };
+  // A caption wider than its control widens it, as far as the parent's frame allows, rather
+  // than be cut off: the system's face may be wider than the one the layout was drawn for.
+  const HDC measure = CreateCompatibleDC(nullptr);
+  const HGDIOBJ oldFont = SelectObject(measure, font_);
+  const auto fitted = [&](std::string_view text, bool box, int x, int width, int right) {
+    const std::wstring wide = WideFromUtf8(text);
+    SIZE extent{};
+    GetTextExtentPoint32W(measure, wide.c_str(), static_cast<int>(wide.size()), &extent);
+    int needed = MulDiv(extent.cx, 96, pixelsPerInch_);
+    if (box) needed += 13 + 6;  // the check mark and its gap, in layout pixels
+    return std::max(width, std::min(needed, right - 2 - x));
+  };
+  for (const FormControl& row : FormControls()) {
+    const Origin parent = originOf(row.parent);
+    const int x = parent.x + row.x, y = parent.y + row.y;
+    origins.push_back({row.name, x, y, x + row.width});
+    const DWORD group = WS_GROUP;
+    switch (row.kind) {
+      case ControlKind::Button:
+        AddControl(L"BUTTON", row.name, row.kind, row.text, group | WS_TABSTOP | BS_PUSHBUTTON, 0,
+                   x, y, row.width, row.height);
+        break;
+      case ControlKind::Panel:
+      case ControlKind::Swatch:
+      case ControlKind::Image:
+        AddControl(L"STATIC", row.name, row.kind, "",
+                   group | SS_OWNERDRAW | (row.kind == ControlKind::Swatch ? SS_NOTIFY : 0), 0, x,
+                   y, row.width, row.height);
+        break;
+      case ControlKind::Label:
+        AddControl(L"STATIC", row.name, row.kind, row.text,
+                   group | SS_LEFT | SS_CENTERIMAGE | SS_NOPREFIX, 0, x, y,
+                   fitted(row.text, false, x, row.width, parent.right), row.height);
+        break;
+      case ControlKind::WrappedLabel:
+        AddControl(L"STATIC", row.name, row.kind, row.text, group | SS_LEFT | SS_NOPREFIX, 0, x, y,
+                   row.width, row.height);
+        break;
+      case ControlKind::Edit:
+      case ControlKind::ReadOnlyEdit:
+        AddControl(L"EDIT", row.name, row.kind, row.text,
+                   group | WS_TABSTOP | ES_AUTOHSCROLL |
+                       (row.kind == ControlKind::ReadOnlyEdit ? ES_READONLY : 0),
+                   WS_EX_CLIENTEDGE, x, y, row.width, row.height);
+        break;
+      case ControlKind::CheckBox:
+        AddControl(L"BUTTON", row.name, row.kind, row.text, group | WS_TABSTOP | BS_AUTOCHECKBOX, 0,
+                   x, y, fitted(row.text, true, x, row.width, parent.right), row.height);
+        break;
+      case ControlKind::RadioGroup: {
+        AddControl(L"BUTTON", row.name, row.kind, row.text, group | BS_GROUPBOX, 0, x, y, row.width,
+                   row.height);
+        // The items share the height below the caption evenly, in one column; the first opens
+        // the radio group that the next control closes.
+        const int count = static_cast<int>(row.items.size());
+        const int room = row.height - kTextHeight - 5;
+        const int step = room / count;
+        const int top = kTextHeight + 1 + (room % count) / 2;
+        for (int i = 0; i < count; ++i) {
+          const HWND item = AddControl(
+              L"BUTTON", RadioItemName(row.name, i), ControlKind::CheckBox, row.items[i],
+              (i == 0 ? group | WS_TABSTOP : 0) | BS_AUTORADIOBUTTON, 0, x + 8, y + top + i * step,
+              fitted(row.items[i], true, x + 8, row.width - 10, x + row.width), step);
+          if (i == 0) SendMessageW(item, BM_SETCHECK, BST_CHECKED, 0);
+        }
+        break;
+      }
+    }
+  }
+  SelectObject(measure, oldFont);
+  DeleteDC(measure);
+  btn_screenshot = Find("btn_screenshot");
+  edt_namedatetimenumber = Find("edt_namedatetimenumber");
+  edt_jpgquality = Find("edt_jpgquality");
+  img_cursoricon = Find("img_cursoricon");
+  shp_colour = Find("shp_colour");
+  for (const char* name : {"edt_jpgquality", "edt_name1", "edt_name2"}) {
+    SetWindowSubclass(Find(name), EditProcedure, 0, reinterpret_cast<DWORD_PTR>(this));
+  }
+  SetZOrder();
+}
+
+void Win32Form::SetZOrder() {
+  // Tab walks the controls in their order among their siblings: the tab order first (a radio
+  // group by its items), then the other controls, then the group frames and last the panels,
+  // so that nothing is painted over by the frame it lies on.
+  std::vector<HWND> order;
+  for (const std::string_view name : FormTabOrder()) {
+    const std::string itemPrefix = std::string(name) + "_item";
+    bool group = false;
+    for (const Control& control : controls_) {
+      if (control.name.starts_with(itemPrefix)) {
+        order.push_back(control.hwnd);
+        group = true;
+      }
+    }
+    if (!group) order.push_back(Find(name));
+  }
+  const auto layer = [](ControlKind kind) {
+    return kind == ControlKind::Panel ? 2 : kind == ControlKind::RadioGroup ? 1 : 0;
+  };
+  for (int level = 0; level < 3; ++level) {
+    for (const Control& control : controls_) {
+      if (layer(control.kind) == level &&
+          std::find(order.begin(), order.end(), control.hwnd) == order.end())
+        order.push_back(control.hwnd);
+    }
+  }
+  for (const HWND control : order) {
+    SetWindowPos(control, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  }
+}
+
+HWND Win32Form::Find(std::string_view name) const {
+  for (const Control& control : controls_) {
+    if (control.name == name) return control.hwnd;
+  }
+  // A name the table lacks is a fault of the build.
+  std::abort();
+}
+
+void Win32Form::FormCreate() {
+  // The primary monitor's size and place: the stamps' defaults land on it in a desktop shot.
+  const Rect screen = display_.PrimaryMonitor();
+  PlaceTopRight();
+
+  taskbarCreated_ = RegisterWindowMessageW(L"TaskbarCreated");
+  trayIconAdded_ = AddTrayIcon();
+
+  // Only the last folder is made; when it exists or cannot be made, the shot reports it.
+  CreateDirectoryW(WideFromUtf8(command_->ShotFolder()).c_str(), nullptr);
+
+  SetText(Find("edt_datepositionx"), std::to_string(screen.right - 80));
+  SetText(Find("edt_datepositiony"), std::to_string(screen.bottom - 20));
+  SetText(Find("edt_timepositionx"), std::to_string(screen.right - 80));
+  SetText(Find("edt_timepositiony"), std::to_string(screen.bottom - 40));
+  SetText(Find("edt_customtext"), "ScreenShot");
+  SetText(Find("edt_customtextpositionx"), std::to_string(screen.right - 300));
+  SetText(Find("edt_customtextpositiony"), std::to_string(screen.top + 10));
+
+  TimerIconTimer();
+  SetTimer(window_, kTimerIcon, 100, nullptr);
+  // The system runs a 1 ms timer about every 10 ms; the key's "pressed since" bit keeps a
+  // press between two polls.
+  SetTimer(window_, kTimerStartScreenShot, 1, nullptr);
+  SetTimer(window_, kTrayWatch, 1000, nullptr);
+}
+
+void Win32Form::PlaceTopRight() {
+  // The frame's right edge on the primary monitor's right edge, its top at the monitor's top.
+  const Rect monitor = display_.PrimaryMonitor();
+  RECT frame{};
+  GetWindowRect(window_, &frame);
+  SetWindowPos(window_, nullptr, monitor.right - (frame.right - frame.left), monitor.top, 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+bool Win32Form::AddTrayIcon() {
+  NOTIFYICONDATAW data{};
+  data.cbSize = sizeof data;
+  data.hWnd = window_;
+  data.uID = 0;
+  data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+  data.uCallbackMessage = kTrayIconMessage;
+  data.hIcon = smallIcon_ ? smallIcon_ : icon_;
+  const std::wstring tip = WideFromUtf8(Utf8Prefix(title_, 127));
+  // A character outside the basic plane takes two of the tip's 128 places.
+  const size_t length = std::min<size_t>(tip.size(), std::size(data.szTip) - 1);
+  std::copy_n(tip.begin(), length, data.szTip);
+  return Shell_NotifyIconW(NIM_ADD, &data) != FALSE;
+}
+
+void Win32Form::RemoveTrayIcon() {
+  NOTIFYICONDATAW data{};
+  data.cbSize = sizeof data;
+  data.hWnd = window_;
+  data.uID = 0;
+  Shell_NotifyIconW(NIM_DELETE, &data);
+  trayIconAdded_ = false;
+}
+
+void Win32Form::KeepReachable() {
+  // The shell may start after the program, or be restarting: the icon is added once it can be.
+  if (!trayIconAdded_) trayIconAdded_ = AddTrayIcon();
+  if (trayIconAdded_ || IsWindowVisible(window_)) {
+    secondsWithoutTray_ = 0;
+    return;
+  }
+  // Without a tray the hidden window would be out of reach.
+  if (++secondsWithoutTray_ >= 3) ShowForm();
+}
+
+void Win32Form::ShowForm() {
+  ShowWindow(window_, IsIconic(window_) ? SW_RESTORE : SW_SHOW);
+  SetForegroundWindow(window_);
+}
+
+void Win32Form::TrayIconMessage(LPARAM mouseMessage) {
+  // The press, not the release: a double click's second press comes as WM_LBUTTONDBLCLK.
+  if (mouseMessage != WM_LBUTTONDOWN) return;
+  if (IsWindowVisible(window_)) {
+    ShowWindow(window_, SW_HIDE);
+  } else {
+    ShowForm();
+  }
+}
+
+void Win32Form::btn_screenshotClick() {
+  command_->Run();
+}
+
+void Win32Form::edt_jpgqualityExit() {
+  const std::string text = Text(edt_jpgquality);
+  const std::string after = JpegQualityAfterExit(text);
+  if (after != text) SetText(edt_jpgquality, after);
+}
+
+void Win32Form::shp_colourMouseUp() {
+  // The dialog opens on its own colour, which only a confirmed choice changes.
+  CHOOSECOLORW choice{};
+  choice.lStructSize = sizeof choice;
+  choice.hwndOwner = window_;
+  choice.rgbResult = dialogColour_;
+  choice.lpCustColors = customColours_;
+  choice.Flags = CC_RGBINIT | CC_ANYCOLOR;
+  if (ChooseColorW(&choice)) dialogColour_ = choice.rgbResult;
+  swatchColour_ = dialogColour_;
+  InvalidateRect(shp_colour, nullptr, TRUE);
+}
+
+void Win32Form::TimerIconTimer() {
+  const std::string middle = command_->Texts().TimeText() + " " + command_->Texts().DateText() +
+                             " " + std::to_string(command_->ShotCount());
+  if (Text(edt_namedatetimenumber) != middle) SetText(edt_namedatetimenumber, middle);
+  command_->NoteLiveStatusRefreshed();
+  UpdateCursorPreview();
+}
+
+void Win32Form::UpdateCursorPreview() {
+  auto cursor = display_.Cursor();
+  if (!cursor) return;  // the preview keeps its last image
+  if (cursor_ && cursor_->width == cursor->width && cursor_->height == cursor->height &&
+      cursor_->argb == cursor->argb) {
+    return;
+  }
+  cursor_ = std::move(cursor);
+  InvalidateRect(img_cursoricon, nullptr, TRUE);
+}
+
+void Win32Form::TimerStartScreenShotTimer() {
+  // Down now and pressed since the last poll: a fresh press.
+  if (printScreen_.KeyState() != 0x8001) return;
+  if (IsWindowEnabled(btn_screenshot)) {
+    SendMessageW(window_, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(btn_screenshot), BN_CLICKED),
+                 reinterpret_cast<LPARAM>(btn_screenshot));
+  }
+}
+
+void Win32Form::About1Click() {
+  ShellExecuteW(window_, L"open", WideFromUtf8(kHomePage).c_str(), nullptr, nullptr, SW_SHOW);
+}
+
+void Win32Form::Author1Click() {
+  MessageBoxW(window_, WideFromUtf8(kCreditsText).c_str(), L"Information",
+              MB_OK | MB_ICONINFORMATION);
+}
+
+void Win32Form::RunGuarded(const std::function<void()>& handler) {
+  std::optional<std::string> failure = FailureOf(handler);
+  if (!failure) return;
+  // The report's own message loop runs after the failed event, never inside it.
+  auto* text = new (std::nothrow) std::string(std::move(*failure));
+  if (!text) return;
+  if (!PostMessageW(window_, kFailureReportMessage, 0, reinterpret_cast<LPARAM>(text))) {
+    ShowFailureReport(*text);
+    delete text;
+  }
+}
+
+void Win32Form::ShowFailureReport(const std::string& text) {
+  MessageBoxW(window_, WideFromUtf8(text).c_str(), WideFromUtf8(title_).c_str(),
+              MB_OK | MB_ICONERROR);
+}
+
+void Win32Form::DrawControl(const DRAWITEMSTRUCT& item) const {
+  const HDC dc = item.hDC;
+  RECT r = item.rcItem;
+  if (item.hwndItem == shp_colour) {
+    // The dot colour: filled with its brush, outlined in black.
+    const HBRUSH brush = CreateSolidBrush(swatchColour_);
+    const HGDIOBJ oldBrush = SelectObject(dc, brush);
+    const HGDIOBJ oldPen = SelectObject(dc, GetStockObject(BLACK_PEN));
+    Rectangle(dc, r.left, r.top, r.right, r.bottom);
+    SelectObject(dc, oldPen);
+    SelectObject(dc, oldBrush);
+    DeleteObject(brush);
+    return;
+  }
+  if (item.hwndItem == img_cursoricon) {
+    FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
+    if (!cursor_ || cursor_->width <= 0 || cursor_->height <= 0) return;
+    // The cursor over the window's face, from the control's top left corner.
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    const uint32_t under = uint32_t{GetRValue(face)} << 16 | uint32_t{GetGValue(face)} << 8 |
+                           uint32_t{GetBValue(face)};
+    std::vector<uint32_t> pixels(cursor_->argb.size());
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = Over(cursor_->argb[i], under);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = cursor_->width;
+    info.bmiHeader.biHeight = -cursor_->height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    SetDIBitsToDevice(dc, r.left, r.top, static_cast<DWORD>(cursor_->width),
+                      static_cast<DWORD>(cursor_->height), 0, 0, 0,
+                      static_cast<UINT>(cursor_->height), pixels.data(), &info, DIB_RGB_COLORS);
+    return;
+  }
+  // A panel: one raised line.
+  DrawEdge(dc, &r, BDR_RAISEDINNER, BF_RECT);
+}
+
+LRESULT CALLBACK Win32Form::WindowProcedure(HWND window, UINT message, WPARAM w, LPARAM l) {
+  if (message == WM_NCCREATE) {
+    const auto* create = reinterpret_cast<const CREATESTRUCTW*>(l);
+    auto* self = static_cast<Win32Form*>(create->lpCreateParams);
+    self->window_ = window;
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+  }
+  auto* self = reinterpret_cast<Win32Form*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (!self) return DefWindowProcW(window, message, w, l);
+  return self->Handle(message, w, l);
+}
+
+LRESULT Win32Form::Handle(UINT message, WPARAM w, LPARAM l) {
+  if (message == taskbarCreated_ && taskbarCreated_ != 0) {
+    // A new shell's tray knows no icons: this one goes back in.
+    trayIconAdded_ = AddTrayIcon();
+    return 0;
+  }
+  switch (message) {
+    case WM_COMMAND: {
+      const int id = LOWORD(w);
+      if (id == kAbout1) RunGuarded([this] { About1Click(); });
+      if (id == kAuthor1) RunGuarded([this] { Author1Click(); });
+      const HWND control = reinterpret_cast<HWND>(l);
+      if (control == btn_screenshot && HIWORD(w) == BN_CLICKED) {
+        RunGuarded([this] { btn_screenshotClick(); });
+      }
+      if (control == shp_colour && HIWORD(w) == STN_CLICKED) {
+        RunGuarded([this] { shp_colourMouseUp(); });
+      }
+      return 0;
+    }
+    case WM_DRAWITEM:
+      DrawControl(*reinterpret_cast<const DRAWITEMSTRUCT*>(l));
+      return TRUE;
+    case WM_TIMER:
+      if (w == kTimerIcon) RunGuarded([this] { TimerIconTimer(); });
+      if (w == kTimerStartScreenShot) RunGuarded([this] { TimerStartScreenShotTimer(); });
+      if (w == kTrayWatch) RunGuarded([this] { KeepReachable(); });
+      return 0;
+    case kTrayIconMessage:
+      RunGuarded([this, l] { TrayIconMessage(l); });
+      return 0;
+    case kQualityExitMessage:
+      RunGuarded([this] { edt_jpgqualityExit(); });
+      return 0;
+    case kFailureReportMessage: {
+      const std::unique_ptr<std::string> text(reinterpret_cast<std::string*>(l));
+      ShowFailureReport(*text);
+      return 0;
+    }
+    case WM_CLOSE:
+      DestroyWindow(window_);
+      return 0;
+    case WM_DESTROY:
+      // FormDestroy: the icon goes with the window.
+      for (const UINT_PTR timer : {kTimerIcon, kTimerStartScreenShot, kTrayWatch})
+        KillTimer(window_, timer);
+      RemoveTrayIcon();
+      PostQuitMessage(0);
+      return 0;
+    case WM_NCDESTROY: {
+      const HWND window = window_;
+      SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+      window_ = nullptr;
+      return DefWindowProcW(window, message, w, l);
+    }
+    default:
+      return DefWindowProcW(window_, message, w, l);
+  }
+}
+
+LRESULT CALLBACK Win32Form::EditProcedure(HWND edit, UINT message, WPARAM w, LPARAM l, UINT_PTR,
+                                          DWORD_PTR data) {
+  auto* self = reinterpret_cast<Win32Form*>(data);
+  if (message == WM_CHAR) {
+    // Typed characters only: pasted text reaches the field unfiltered. Swallowed: the
+    // character goes no further.
+    const auto typed = static_cast<char32_t>(w);
+    const bool accepted =
+        edit == self->edt_jpgquality ? JpegQualityKeyAccepted(typed) : NameKeyAccepted(typed);
+    if (!accepted) return 0;
+  }
+  if (message == WM_KILLFOCUS && edit == self->edt_jpgquality) {
+    // The clamp runs when the focus moves to another control of this window, not when the
+    // window loses activation.
+    const HWND next = reinterpret_cast<HWND>(w);
+    if (next && GetAncestor(next, GA_ROOT) == self->window_) {
+      PostMessageW(self->window_, kQualityExitMessage, 0, 0);
+    }
+  }
+  if (message == WM_NCDESTROY) RemoveWindowSubclass(edit, EditProcedure, 0);
+  return DefSubclassProc(edit, message, w, l);
+}
+
+std::string Win32Form::Text(HWND control) const {
+  const int length = GetWindowTextLengthW(control);
+  std::wstring text(static_cast<size_t>(std::max(length, 0)) + 1, L'\0');
+  const int n = GetWindowTextW(control, text.data(), static_cast<int>(text.size()));
+  text.resize(static_cast<size_t>(std::max(n, 0)));
+  return Utf8FromWide(text);
+}
+
+void Win32Form::SetText(HWND control, const std::string& text) {
+  SetWindowTextW(control, WideFromUtf8(text).c_str());
+}
+
+bool Win32Form::Checked(HWND control) const {
+  return SendMessageW(control, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+int Win32Form::CheckedItem(std::string_view group, int count) const {
+  for (int i = 0; i < count; ++i) {
+    if (Checked(Find(RadioItemName(group, i)))) return i;
+  }
+  return -1;
+}
+
+Source Win32Form::CaptureSource() const {
+  return static_cast<Source>(CheckedItem("rdo_window", 3));
+}
+bool Win32Form::RemoveTaskBar() const {
+  return Checked(Find("cb_taskbar"));
+}
+ImageFileType Win32Form::FileType() const {
+  return static_cast<ImageFileType>(CheckedItem("rdo_filetype", 3));
+}
+std::string Win32Form::JpegQuality() const {
+  return Text(edt_jpgquality);
+}
+std::string Win32Form::NamePrefix() const {
+  return Text(Find("edt_name1"));
+}
+std::string Win32Form::NameMiddle() const {
+  return Text(edt_namedatetimenumber);
+}
+std::string Win32Form::NameSuffix() const {
+  return Text(Find("edt_name2"));
+}
+bool Win32Form::IncludeCursor() const {
+  return Checked(Find("cb_includecursor"));
+}
+MarkerKind Win32Form::Marker() const {
+  return static_cast<MarkerKind>(CheckedItem("rdo_cursor", 2));
+}
+Rgb Win32Form::DotColour() const {
+  return {GetRValue(swatchColour_), GetGValue(swatchColour_), GetBValue(swatchColour_)};
+}
+bool Win32Form::IncludeTime() const {
+  return Checked(Find("cb_includetime"));
+}
+std::string Win32Form::TimeX() const {
+  return Text(Find("edt_timepositionx"));
+}
+std::string Win32Form::TimeY() const {
+  return Text(Find("edt_timepositiony"));
+}
+bool Win32Form::IncludeDate() const {
+  return Checked(Find("cb_includedate"));
+}
+std::string Win32Form::DateX() const {
+  return Text(Find("edt_datepositionx"));
+}
+std::string Win32Form::DateY() const {
+  return Text(Find("edt_datepositiony"));
+}
+bool Win32Form::IncludeCustomText() const {
+  return Checked(Find("cb_includecustomtext"));
+}
+std::string Win32Form::CustomText() const {
+  return Text(Find("edt_customtext"));
+}
+std::string Win32Form::CustomX() const {
+  return Text(Find("edt_customtextpositionx"));
+}
+std::string Win32Form::CustomY() const {
+  return Text(Find("edt_customtextpositiony"));
+}
+void Win32Form::SetShotButtonEnabled(bool enabled) {
+  if (!enabled) buttonHadFocus_ = GetFocus() == btn_screenshot;
+  EnableWindow(btn_screenshot, enabled);
+  // A disabled control keeps no focus of use; the shot gives it back.
+  if (enabled && buttonHadFocus_) {
+    buttonHadFocus_ = false;
+    SetFocus(btn_screenshot);
+  }
+}
+void Win32Form::RefreshLiveStatus() {
+  TimerIconTimer();
+}
+
+}  // namespace pruvo
