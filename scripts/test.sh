@@ -5,8 +5,9 @@
 #   unit     the unit tests (no display)
 #   desktop  the desktop tests, each on an X server of its own
 #   wayland  the Wayland tests, each on a headless sway
+#   plasma   the Plasma tests, on one headless KWin session a test program
 #   package  the Debian package, made and checked
-#   asan     unit, desktop and Wayland tests again under AddressSanitizer, LeakSanitizer and
+#   asan     unit, desktop, Wayland and Plasma tests again under AddressSanitizer, LeakSanitizer and
 #            UndefinedBehaviorSanitizer
 #   soak     500 shots under the sanitizers
 #   fuzz     the fuzz targets for a bounded time
@@ -17,7 +18,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 jobs=$(nproc)
-all=(format unit desktop wayland package asan soak fuzz)
+all=(format unit desktop wayland plasma package asan soak fuzz)
 known=("${all[@]}" windows)
 stages=("$@")
 [ ${#stages[@]} -gt 0 ] || stages=("${all[@]}")
@@ -35,7 +36,7 @@ if wants format; then
   clang-format --dry-run --Werror "${sources[@]}"
 fi
 
-if wants unit || wants desktop || wants wayland; then
+if wants unit || wants desktop || wants wayland || wants plasma; then
   echo "== build"
   cmake --preset default >/dev/null
   cmake --build --preset default -j "$jobs"
@@ -51,6 +52,10 @@ fi
 if wants wayland; then
   echo "== Wayland tests"
   ctest --preset wayland
+fi
+if wants plasma; then
+  echo "== Plasma tests"
+  ctest --preset plasma
 fi
 
 if wants package; then

@@ -62,18 +62,26 @@ void Sleep(std::chrono::milliseconds d) {
 
 }  // namespace
 
-WaylandSession::WaylandSession(int width, int height, bool tray) {
+WaylandSession::WaylandSession(int width, int height, bool tray)
+    : WaylandSession(PRUVO_WAYLAND_SESSION_SCRIPT,
+                     {std::to_string(width) + "x" + std::to_string(height), tray ? "tray" : "notray"},
+                     "sway.log") {}
+
+WaylandSession::WaylandSession(const std::string& script, const std::vector<std::string>& arguments,
+                               const std::string& compositorLog) {
   char folderTemplate[] = "/tmp/pruvo-wayland-XXXXXX";
   folder_ = mkdtemp(folderTemplate);
   GiveToSessionUser(folder_);
-  session_ = Child({"bash", PRUVO_WAYLAND_SESSION_SCRIPT, folder_.string(),
-                    std::to_string(width) + "x" + std::to_string(height),
-                    tray ? "tray" : "notray"},
-                   {}, (folder_ / "session.log").string(), folder_.string(), SessionChildOptions());
+  std::vector<std::string> command{"bash", script, folder_.string()};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  session_ = Child(command, {}, (folder_ / "session.log").string(), folder_.string(),
+                   SessionChildOptions());
   if (!Poll([&] { return fs::exists(folder_ / "env") || !session_.Running(); }, 20s, 20ms) ||
       !fs::exists(folder_ / "env")) {
-    throw std::runtime_error("the Wayland session did not start: " +
-                             ReadText(folder_ / "session.log") + ReadText(folder_ / "sway.log"));
+    const std::string why = ReadText(folder_ / "session.log") + ReadText(folder_ / compositorLog);
+    session_.Stop();
+    RemoveTestFolder(folder_, false);
+    throw std::runtime_error("the Wayland session did not start: " + why);
   }
   std::ifstream in(folder_ / "env");
   for (std::string line; std::getline(in, line);) {
@@ -111,6 +119,10 @@ CommandResult WaylandSession::Run(const std::string& command) const {
   return result;
 }
 
+Child WaylandSession::Start(const std::vector<std::string>& argv, const std::string& log) const {
+  return Child(argv, env_, (folder_ / log).string(), folder_.string(), SessionChildOptions());
+}
+
 std::string WaylandSession::Check(const std::string& command) const {
   const CommandResult result = Run(command);
   EXPECT_EQ(result.status, 0) << command << "\n" << result.output;
@@ -123,16 +135,20 @@ void WaylandSession::PressPrint() const {
 }
 
 WaylandSession::Picture WaylandSession::Grim(const std::string& geometry) const {
-  const auto grab = [&] {
+  return Settled("grim", [&] {
     const fs::path path = folder_ / "grim.png";
     std::error_code ignored;
     fs::remove(path, ignored);
     Check("grim -t png " + (geometry.empty() ? std::string() : "-g " + ShellQuote(geometry) + " ") +
           ShellQuote(path.string()));
     return ReadPngFile(path);
-  };
-  // The screen may still be changing (the program's tray icon coming up in the bar on a busy
-  // machine): the picture counts once two grabs a moment apart agree.
+  });
+}
+
+WaylandSession::Picture WaylandSession::Settled(const std::string& tool,
+                                                const std::function<Picture()>& grab) const {
+  // The screen may still be changing (the program's tray icon coming up in a bar, a window
+  // fading in on a busy machine): the picture counts once two grabs a moment apart agree.
   Picture last = grab();
   for (int i = 0; i < 20; ++i) {
     std::this_thread::sleep_for(300ms);
@@ -140,7 +156,7 @@ WaylandSession::Picture WaylandSession::Grim(const std::string& geometry) const 
     if (next.rgb == last.rgb) return next;
     last = std::move(next);
   }
-  ADD_FAILURE() << "the screen did not settle for grim";
+  ADD_FAILURE() << "the screen did not settle for " << tool;
   return last;
 }
 
@@ -189,7 +205,9 @@ void WaylandSession::PaintPattern() const {
   Sleep(700ms);
 }
 
-WaylandProgram::WaylandProgram(const WaylandSession& session) : session_(session) {
+WaylandProgram::WaylandProgram(const WaylandSession& session,
+                               const std::function<void(const fs::path&)>& beforeStart)
+    : session_(session) {
   const std::string pattern = (session.Folder() / "program-XXXXXX").string();
   std::vector<char> folderTemplate(pattern.begin(), pattern.end());
   folderTemplate.push_back('\0');
@@ -201,6 +219,7 @@ WaylandProgram::WaylandProgram(const WaylandSession& session) : session_(session
                               fs::perms::others_read | fs::perms::others_exec);
     session.GiveToSessionUser(file);
   }
+  if (beforeStart) beforeStart(Path());
   auto env = session.Environment();
   env["PRUVO_WIDGET_DUMP"] = (folder_ / "widgets.txt").string();
   child_ = Child({Path().string()}, env, (folder_ / "program.log").string(), folder_.string(),
@@ -336,8 +355,10 @@ void WaylandProgram::ActivateTrayItem() const {
 void WaylandProgram::ShowWindow() {
   if (!WindowVisible()) ActivateTrayItem();
   ASSERT_TRUE(Poll([&] { return WindowVisible(); }, 5s, 100ms));
-  // Keys go to it once sway gives it the focus.
-  EXPECT_TRUE(Poll([&] { return Placed() && Placed()->focused; }, 5s, 100ms));
+  // Keys go to it once sway gives it the focus; other compositors tell a test nothing of it.
+  if (session_.Environment().count("SWAYSOCK")) {
+    EXPECT_TRUE(Poll([&] { return Placed() && Placed()->focused; }, 5s, 100ms));
+  }
   Sleep(200ms);
 }
 
@@ -389,6 +410,15 @@ void WaylandProgram::Toggle(const std::string& checkBox) {
   FocusOn(checkBox);
   session_.Check(std::string("wtype -s 50") + kLeadIn + " -k space");
   EXPECT_NE(Widgets()[checkBox].checked, was) << checkBox;
+}
+
+void WaylandProgram::Click(const std::vector<std::string>& buttons) {
+  {
+    std::ofstream clicks(folder_ / "widgets.txt.clicks");
+    for (const std::string& name : buttons) clicks << name << '\n';
+  }
+  session_.GiveToSessionUser(folder_ / "widgets.txt.clicks");
+  Dump();
 }
 
 std::optional<WaylandProgram::Placement> WaylandProgram::Placed() const {

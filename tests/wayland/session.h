@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -27,7 +28,7 @@ class WaylandSession {
  public:
   // Without `tray`, sway runs without its bar, so no tray watches for items.
   explicit WaylandSession(int width = 1280, int height = 720, bool tray = true);
-  ~WaylandSession();
+  virtual ~WaylandSession();
   WaylandSession(const WaylandSession&) = delete;
   WaylandSession& operator=(const WaylandSession&) = delete;
 
@@ -37,6 +38,8 @@ class WaylandSession {
   CommandResult Run(const std::string& command) const;
   // The same; fails the test when it does not succeed.
   std::string Check(const std::string& command) const;
+  // Starts a program in the session, as its user, its output in `log` in the session's folder.
+  Child Start(const std::vector<std::string>& argv, const std::string& log) const;
   // Makes a file or folder made by the test the session user's.
   void GiveToSessionUser(const std::filesystem::path& path) const;
   // Print as the desktop's keyboard sends it.
@@ -53,6 +56,14 @@ class WaylandSession {
   // Adds sway's bar, with its tray, to a session started without it.
   void AddTray() const;
 
+ protected:
+  // The picture `grab` takes, once two grabs a moment apart agree; `tool` names it in a failure.
+  Picture Settled(const std::string& tool, const std::function<Picture()>& grab) const;
+  // The session `script` starts, given the session's folder and then `arguments`; its log
+  // `compositorLog` (in the folder) tells why when it does not start.
+  WaylandSession(const std::string& script, const std::vector<std::string>& arguments,
+                 const std::string& compositorLog);
+
  private:
   std::filesystem::path folder_;
   std::map<std::string, std::string> env_;
@@ -62,7 +73,9 @@ class WaylandSession {
 // The program in a fresh folder of its own, on the Wayland session.
 class WaylandProgram {
  public:
-  explicit WaylandProgram(const WaylandSession& session);
+  // `beforeStart` sees the program's path once it is copied, before it runs.
+  explicit WaylandProgram(const WaylandSession& session,
+                          const std::function<void(const std::filesystem::path&)>& beforeStart = {});
   ~WaylandProgram();
   WaylandProgram(const WaylandProgram&) = delete;
   WaylandProgram& operator=(const WaylandProgram&) = delete;
@@ -101,6 +114,9 @@ class WaylandProgram {
   void CheckRadioItem(const std::string& group, int item);
   // Ticks or clears a check box with the space bar.
   void Toggle(const std::string& checkBox);
+  // Clicks the named buttons (check boxes, radio items) without input devices, through the
+  // widget dump's hook.
+  void Click(const std::vector<std::string>& buttons);
   // Runs `pruvo-screenshot --shot` in the session.
   CommandResult Shot() const;
   // The program's window as sway places it: with its frame, and its client area.
