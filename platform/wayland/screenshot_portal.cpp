@@ -8,7 +8,9 @@
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QDBusVariant>
+#include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 #include <QThread>
 #include <QUrl>
 #include <QVariantMap>
@@ -112,6 +114,10 @@ PortalFile ScreenshotPortal::Take() {
                    SLOT(Response(uint, QVariantMap, QDBusMessage)));
   };
   subscribe(predicted);
+
+  // Plasma's portal saves its picture in the user's pictures folder and refuses the shot when
+  // that is missing, as on a fresh account: it is made first, as the desktop would make it.
+  QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
 
   QDBusMessage call = QDBusMessage::createMethodCall(kPortalService, kPortalPath,
                                                      kScreenshotInterface, "Screenshot");
