@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// A still, busy screen for the Plasma tests: a full-screen window of noise in distinct colours,
-// where a picture shifted by a pixel or read with the wrong stride shows at once.
+// A still, busy screen for the Plasma tests: a window of noise in distinct colours, where a
+// picture shifted by a pixel or read with the wrong stride shows at once. Full-screen, or framed
+// at the size given as WIDTHxHEIGHT.
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -33,6 +34,12 @@ int main(int argc, char* argv[]) {
   QGuiApplication app(argc, argv);
   PatternWindow window;
   window.setTitle("pattern");
-  window.showFullScreen();
+  const QStringList size = argc > 1 ? QString(argv[1]).split('x') : QStringList();
+  if (size.size() == 2) {
+    window.resize(size[0].toInt(), size[1].toInt());
+    window.show();
+  } else {
+    window.showFullScreen();
+  }
   return app.exec();
 }

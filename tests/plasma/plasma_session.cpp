@@ -16,7 +16,7 @@ PlasmaSession::PlasmaSession(int width, int height)
                      {std::to_string(width) + "x" + std::to_string(height)}, "kwin.log") {}
 
 PlasmaSession::~PlasmaSession() {
-  pattern_.Stop();
+  patterns_.clear();
 }
 
 WaylandSession::Picture PlasmaSession::Spectacle(const std::string& options) const {
@@ -29,8 +29,8 @@ WaylandSession::Picture PlasmaSession::Spectacle(const std::string& options) con
   });
 }
 
-void PlasmaSession::ShowPattern() {
-  pattern_ = Start({PRUVO_PATTERN_WINDOW}, "pattern.log");
+void PlasmaSession::ShowPattern(const std::string& size) {
+  patterns_.push_back(Start({PRUVO_PATTERN_WINDOW, size}, "pattern.log"));
   // Mapped once KWin lists it among its windows; its picture then settles in Spectacle().
   std::this_thread::sleep_for(500ms);
 }
@@ -46,9 +46,12 @@ void PlasmaSession::AuthoriseScreenShot2(const fs::path& program) const {
   for (fs::path p = applications; p != Folder(); p = p.parent_path()) GiveToSessionUser(p);
   GiveToSessionUser(applications / "net.pruvo.ScreenShot.desktop");
   Check("kbuildsycoca5 --noincremental >/dev/null 2>&1");
+  // KWin looks at its service cache again at most every 1.5 seconds.
+  std::this_thread::sleep_for(2s);
 }
 
-void PlasmaSession::InvokeShortcut(const std::string& component, const std::string& shortcut) const {
+void PlasmaSession::InvokeShortcut(const std::string& component,
+                                   const std::string& shortcut) const {
   Check("gdbus call --session --dest org.kde.kglobalaccel --object-path /component/" + component +
         " --method org.kde.kglobalaccel.Component.invokeShortcut " + ShellQuote(shortcut));
 }

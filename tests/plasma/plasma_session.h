@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/support/child_process.h"
 #include "tests/wayland/session.h"
@@ -20,8 +21,9 @@ class PlasmaSession : public WaylandSession {
   // spectacle's picture of the screen once it holds still: `options` "-f" for the desktop, "-a"
   // for the active window, with "-e" without its decoration, "-p" with the pointer.
   Picture Spectacle(const std::string& options) const;
-  // A full-screen window of noise over the whole screen, so that shots have something to show.
-  void ShowPattern();
+  // A full-screen window of noise over the whole screen, so that shots have something to show;
+  // with a size, a framed window of it that becomes the active one.
+  void ShowPattern(const std::string& size = {});
   // Installs a desktop entry for `program` that lets it use KWin's own screenshots, as the
   // package's entry does, and has KWin's service cache know it.
   void AuthoriseScreenShot2(const std::filesystem::path& program) const;
@@ -29,7 +31,7 @@ class PlasmaSession : public WaylandSession {
   void InvokeShortcut(const std::string& component, const std::string& shortcut) const;
 
  private:
-  Child pattern_;
+  std::vector<Child> patterns_;
 };
 
 }  // namespace pruvo::test

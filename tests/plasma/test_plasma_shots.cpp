@@ -4,6 +4,7 @@
 // desktop entry allows them.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 
 #include "tests/plasma/plasma_session.h"
@@ -20,14 +21,21 @@ struct Difference {
   int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
 };
 
-Difference Compare(const std::vector<uint32_t>& got, const WaylandSession::Picture& want) {
+// `slack` is the difference per channel that still counts as equal.
+Difference Compare(const std::vector<uint32_t>& got, const WaylandSession::Picture& want,
+                   int slack = 0) {
   Difference d;
   if (got.size() != want.rgb.size()) {
     d.count = -1;
     return d;
   }
   for (size_t i = 0; i < got.size(); ++i) {
-    if (got[i] == want.rgb[i]) continue;
+    bool same = true;
+    for (int shift : {0, 8, 16}) {
+      same =
+          same && std::abs(int(got[i] >> shift & 0xFF) - int(want.rgb[i] >> shift & 0xFF)) <= slack;
+    }
+    if (same) continue;
     const int x = int(i % want.width), y = int(i / want.width);
     ++d.count;
     d.left = std::min(d.left, x), d.right = std::max(d.right, x);
@@ -74,6 +82,60 @@ TEST_F(PlasmaShots, PortalShotOnFreshAccount) {
   EXPECT_LE(d.right - d.left, 64) << d.count;
   EXPECT_LE(d.bottom - d.top, 64) << d.count;
   EXPECT_TRUE(fs::is_directory(pictures));
+}
+
+// With the desktop entry that authorises it, the program takes KWin's own pictures: the same as
+// spectacle's, which come from KWin as well, for the desktop and for the active window with and
+// without its frame; the pointer is in them only when the cursor marker asks for its image.
+TEST_F(PlasmaShots, KWinScreenshots) {
+  WaylandProgram program(*session_,
+                         [](const fs::path& path) { session_->AuthoriseScreenShot2(path); });
+  auto widgets = program.Widgets();
+  EXPECT_TRUE(widgets["cb_includecursor"].enabled);
+  EXPECT_TRUE(widgets["rdo_cursor_item0"].enabled);
+  EXPECT_FALSE(widgets["rdo_cursor_item1"].enabled);
+  EXPECT_NE(widgets["rdo_cursor_item1"].text, "");
+
+  const auto desktop = session_->Spectacle("-f");
+  Bmp bmp = ShotOf(program);
+  ASSERT_EQ(bmp.width, 1280);
+  ASSERT_EQ(bmp.height, 720);
+  EXPECT_EQ(Compare(bmp.rgb, desktop).count, 0);
+
+  // A window that holds still, unlike the program's own, whose name field counts the time.
+  session_->ShowPattern("301x203");
+  struct Case {
+    const char* item;
+    const char* spectacle;
+    bool frame;
+  };
+  for (const Case& c :
+       {Case{"rdo_window_item1", "-a", true}, Case{"rdo_window_item2", "-a -e", false}}) {
+    SCOPED_TRACE(c.item);
+    program.Click({c.item});
+    const auto window = session_->Spectacle(c.spectacle);
+    bmp = ShotOf(program);
+    ASSERT_EQ(bmp.width, window.width);
+    ASSERT_EQ(bmp.height, window.height);
+    EXPECT_EQ(bmp.width > 301, c.frame);
+    EXPECT_EQ(bmp.height > 203, c.frame);
+    // The frame's rounded edges and shadow carry alpha; spectacle's file keeps it apart from the
+    // colour, which may differ by a rounding from KWin's, by more where the alpha is faint. A
+    // shifted or skewed picture differs almost everywhere.
+    const Difference d = Compare(bmp.rgb, window, 1);
+    EXPECT_LE(d.count, window.width * window.height / 1000)
+        << d.left << "," << d.top << " " << d.right << "," << d.bottom;
+  }
+
+  // "Include Cursor Position" with the cursor marker: KWin draws the pointer in, as spectacle's
+  // -p has it, and nothing else changes.
+  program.Click({"rdo_window_item0", "cb_includecursor"});
+  const auto withPointer = session_->Spectacle("-f -p");
+  bmp = ShotOf(program);
+  EXPECT_EQ(Compare(bmp.rgb, withPointer).count, 0);
+  const Difference pointer = Compare(bmp.rgb, session_->Spectacle("-f"));
+  EXPECT_GT(pointer.count, 20);
+  EXPECT_LE(pointer.right - pointer.left, 64);
 }
 
 }  // namespace
