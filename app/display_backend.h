@@ -13,7 +13,8 @@ namespace pruvo {
 
 struct DisplayBackend {
   std::unique_ptr<Display> display;
-  // None where no client may watch the keyboard (Wayland): the desktop's binding runs `--shot`.
+  // None where no client may watch the keyboard and the desktop offers no global shortcut
+  // (Wayland but Plasma): the desktop's binding runs `--shot`.
   std::unique_ptr<PrintScreenSource> printScreen;
 };
 

@@ -19,13 +19,12 @@
 #include <mutex>
 
 #include "platform/core/exceptions.h"
+#include "platform/wayland/portal_names.h"
 
 namespace pruvo {
 
 namespace {
 
-const char* const kPortalService = "org.freedesktop.portal.Desktop";
-const char* const kPortalPath = "/org/freedesktop/portal/desktop";
 const char* const kScreenshotInterface = "org.freedesktop.portal.Screenshot";
 const char* const kRequestInterface = "org.freedesktop.portal.Request";
 // Long enough for a desktop that asks the user once whether the program may take screenshots.

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <thread>
 
 #include "tests/plasma/plasma_session.h"
 
@@ -136,6 +137,26 @@ TEST_F(PlasmaShots, KWinScreenshots) {
   const Difference pointer = Compare(bmp.rgb, session_->Spectacle("-f"));
   EXPECT_GT(pointer.count, 20);
   EXPECT_LE(pointer.right - pointer.left, 64);
+}
+
+// Print is the program's global shortcut through the portal: each press is one shot.
+TEST_F(PlasmaShots, PrintThroughGlobalShortcut) {
+  WaylandProgram program(*session_);
+  // The portal registers the shortcut with kglobalaccel a moment after the program starts.
+  const std::string infos =
+      "gdbus call --session --dest org.kde.kglobalaccel --object-path "
+      "/component/pruvo_screenshot --method "
+      "org.kde.kglobalaccel.Component.allShortcutInfos";
+  ASSERT_TRUE(
+      Poll([&] { return session_->Run(infos).output.find("print-screen") != std::string::npos; },
+           std::chrono::seconds(5)));
+  for (size_t press = 1; press <= 3; ++press) {
+    session_->InvokeShortcut("pruvo_screenshot", "print-screen");
+    EXPECT_EQ(program.WaitForShots(press).size(), press);
+  }
+  // No shot comes late.
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  EXPECT_EQ(program.Shots().size(), 3u);
 }
 
 }  // namespace
