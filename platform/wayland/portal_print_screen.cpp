@@ -9,6 +9,7 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <QObject>
 #include <QVariantMap>
@@ -80,7 +81,45 @@ class PortalPrintScreen : public QObject, public PrintScreenSource {
     Wake();
   }
 
+  // Whether the portal offers global shortcuts is asked without waiting: a portal that starts
+  // slowly must not hold up the program's start. Where it offers none, no press ever comes.
+  void AskForShortcut() {
+    QDBusMessage get = QDBusMessage::createMethodCall(kPortalService, kPortalPath,
+                                                      "org.freedesktop.DBus.Properties", "Get");
+    get << QString(kShortcutsInterface) << QString("version");
+    auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(get), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher] {
+      watcher->deleteLater();
+      const QDBusMessage version = watcher->reply();
+      if (version.type() == QDBusMessage::ReplyMessage && !version.arguments().isEmpty() &&
+          version.arguments().first().value<QDBusVariant>().variant().toUInt() >= 1) {
+        CreateSession();
+      }
+    });
+  }
+
  private:
+  // The shortcut goes with the session (the version-1 portal registers those it is given here
+  // and ignores BindShortcuts); the session lasts as long as the program's connection.
+  static void CreateSession() {
+    qDBusRegisterMetaType<Shortcut>();
+    qDBusRegisterMetaType<QList<Shortcut>>();
+    QVariantMap properties;
+    properties.insert("description", "Take ScreenShot");
+    properties.insert("preferred_trigger", "Print");
+    const QList<Shortcut> shortcuts{{kShortcutId, properties}};
+    QVariantMap options;
+    options.insert("handle_token", QString("pruvo%1").arg(::getpid()));
+    // Plasma names the shortcuts' group after the session's token: one name at every start
+    // keeps a key the user gave the shortcut.
+    options.insert("session_handle_token", QString("pruvo_screenshot"));
+    options.insert("shortcuts", QVariant::fromValue(shortcuts));
+    QDBusMessage create = QDBusMessage::createMethodCall(kPortalService, kPortalPath,
+                                                         kShortcutsInterface, "CreateSession");
+    create << options;
+    QDBusConnection::sessionBus().asyncCall(create);
+  }
+
   void Wake() {
     const uint64_t one = 1;
     [[maybe_unused]] const ssize_t n = ::write(eventFd_, &one, sizeof one);
@@ -96,43 +135,14 @@ class PortalPrintScreen : public QObject, public PrintScreenSource {
 std::unique_ptr<PrintScreenSource> OpenPortalPrintScreen() {
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) return nullptr;
-  QDBusMessage get = QDBusMessage::createMethodCall(kPortalService, kPortalPath,
-                                                    "org.freedesktop.DBus.Properties", "Get");
-  get << QString(kShortcutsInterface) << QString("version");
-  const QDBusMessage version = bus.call(get, QDBus::Block, 10000);
-  if (version.type() != QDBusMessage::ReplyMessage || version.arguments().isEmpty() ||
-      version.arguments().first().value<QDBusVariant>().variant().toUInt() < 1) {
-    return nullptr;
-  }
   const int eventFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (eventFd < 0) return nullptr;
   auto source = std::make_unique<PortalPrintScreen>(eventFd);
-  for (const char* signal : {"Activated", "Deactivated"}) {
-    bus.connect(kPortalService, kPortalPath, kShortcutsInterface, signal, source.get(),
-                signal == QString("Activated")
-                    ? SLOT(Activated(QDBusObjectPath, QString, qulonglong, QVariantMap))
-                    : SLOT(Deactivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
-  }
-
-  // The shortcuts go with the session (the version-1 portal registers those it is given here
-  // and ignores BindShortcuts); the session lasts as long as the program's connection.
-  qDBusRegisterMetaType<Shortcut>();
-  qDBusRegisterMetaType<QList<Shortcut>>();
-  QVariantMap properties;
-  properties.insert("description", "Take ScreenShot");
-  properties.insert("preferred_trigger", "Print");
-  const QList<Shortcut> shortcuts{{kShortcutId, properties}};
-  QVariantMap options;
-  options.insert("handle_token", QString("pruvo%1").arg(::getpid()));
-  // Plasma names the shortcuts' group after the session's token: one name at every start keeps
-  // a key the user gave the shortcut.
-  options.insert("session_handle_token", QString("pruvo_screenshot"));
-  options.insert("shortcuts", QVariant::fromValue(shortcuts));
-  QDBusMessage create = QDBusMessage::createMethodCall(kPortalService, kPortalPath,
-                                                       kShortcutsInterface, "CreateSession");
-  create << options;
-  const QDBusMessage reply = bus.call(create, QDBus::Block, 10000);
-  if (reply.type() != QDBusMessage::ReplyMessage) return nullptr;
+  bus.connect(kPortalService, kPortalPath, kShortcutsInterface, "Activated", source.get(),
+              SLOT(Activated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+  bus.connect(kPortalService, kPortalPath, kShortcutsInterface, "Deactivated", source.get(),
+              SLOT(Deactivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+  source->AskForShortcut();
   return source;
 }
 

@@ -11,8 +11,8 @@
 
 namespace pruvo {
 
-// The shortcut's source, or none where the portal offers no global shortcuts. Needs the
-// toolkit's application object: the portal's signals arrive through its event loop.
+// The shortcut's source; where the portal offers no global shortcuts, its key is never pressed.
+// Needs the toolkit's application object: the portal's answers arrive through its event loop.
 std::unique_ptr<PrintScreenSource> OpenPortalPrintScreen();
 
 }  // namespace pruvo
