@@ -15,6 +15,7 @@
 
 #include "platform/core/exceptions.h"
 #include "platform/png/png_reader.h"
+#include "platform/wayland/kwin_active_window.h"
 #include "platform/wayland/kwin_screenshot.h"
 #include "platform/wayland/screenshot_portal.h"
 #include "platform/wayland/sway_ipc.h"
@@ -121,6 +122,12 @@ class WaylandDisplay : public Display {
   // shot takes the desktop.
   std::optional<WindowId> ForegroundWindow() override {
     if (kwin_) return kActiveWindow;
+    if (kwinPortal_) {
+      // The portal's picture is cropped to the place KWin's script tells.
+      windowPlace_ = KWinActiveWindow();
+      if (windowPlace_) return kActiveWindow;
+      return std::nullopt;
+    }
     if (!sway_) return std::nullopt;
     try {
       return sway_->FocusedWindow();
@@ -139,6 +146,9 @@ class WaylandDisplay : public Display {
       windowRect_ = {desktop.left, desktop.top, desktop.left + windowPicture_.width(),
                      desktop.top + windowPicture_.height()};
       return windowRect_;
+    }
+    if (windowPlace_ && window == kActiveWindow) {
+      return withFrame ? windowPlace_->frame : windowPlace_->client;
     }
     if (!sway_) return std::nullopt;
     try {
@@ -203,6 +213,7 @@ class WaylandDisplay : public Display {
   std::optional<SwayIpc> sway_;
   std::unique_ptr<KWinScreenShot> kwin_;
   bool kwinPortal_ = false;
+  std::optional<WindowPlace> windowPlace_;
   bool pointer_ = false;
   // The active window's picture KWin gave for the shot under way, and its rectangle.
   QImage windowPicture_;

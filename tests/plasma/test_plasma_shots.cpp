@@ -50,6 +50,9 @@ class PlasmaShots : public ::testing::Test {
   static void SetUpTestSuite() {
     session_ = std::make_unique<PlasmaSession>(1280, 720);
     session_->ShowPattern();
+    // The active window, which holds still, unlike the program's own, whose name field counts
+    // the time.
+    session_->ShowPattern("301x203");
   }
   static void TearDownTestSuite() { session_.reset(); }
 
@@ -85,6 +88,29 @@ TEST_F(PlasmaShots, PortalShotOnFreshAccount) {
   EXPECT_TRUE(fs::is_directory(pictures));
 }
 
+// Through the portal, an Active Window shot is the portal's picture cropped to the place KWin
+// tells: the window's own area is spectacle's picture of it, pointer aside; with its frame it
+// is taller.
+TEST_F(PlasmaShots, PortalActiveWindowIsCroppedToIt) {
+  WaylandProgram program(*session_);
+  EXPECT_FALSE(program.Widgets()["cb_includecursor"].enabled);
+  program.Click({"rdo_window_item2"});
+  const auto client = session_->Spectacle("-a -e");
+  Bmp bmp = ShotOf(program);
+  ASSERT_EQ(bmp.width, client.width);
+  ASSERT_EQ(bmp.height, client.height);
+  const Difference d = Compare(bmp.rgb, client);
+  EXPECT_LE(d.right - d.left, 64) << d.count;
+  EXPECT_LE(d.bottom - d.top, 64) << d.count;
+
+  // Breeze's frame is its title bar: no side borders.
+  program.Click({"rdo_window_item1"});
+  bmp = ShotOf(program);
+  EXPECT_GE(bmp.width, client.width);
+  EXPECT_GT(bmp.height, client.height);
+  EXPECT_LT(bmp.height, 720);
+}
+
 // With the desktop entry that authorises it, the program takes KWin's own pictures: the same as
 // spectacle's, which come from KWin as well, for the desktop and for the active window with and
 // without its frame; the pointer is in them only when the cursor marker asks for its image.
@@ -103,8 +129,6 @@ TEST_F(PlasmaShots, KWinScreenshots) {
   ASSERT_EQ(bmp.height, 720);
   EXPECT_EQ(Compare(bmp.rgb, desktop).count, 0);
 
-  // A window that holds still, unlike the program's own, whose name field counts the time.
-  session_->ShowPattern("301x203");
   struct Case {
     const char* item;
     const char* spectacle;
