@@ -16,27 +16,8 @@ program="$build/app/pruvo-screenshot"
 pattern="$build/tests/plasma/pruvo_pattern_window"
 [ -x "$program" ] && [ -x "$pattern" ] || { echo "build $program and $pattern first" >&2; exit 1; }
 
-work=$(mktemp -d /tmp/pruvo-plasma-bench-XXXXXX)
-# The session runs as an ordinary user; under root as "nobody".
-as_user=()
-if [ "$(id -u)" = 0 ]; then
-  chown 65534:65534 "$work"
-  as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
-fi
-session_pid=
-cleanup() {
-  if [ -n "$session_pid" ]; then kill -TERM -- "-$session_pid" 2>/dev/null || true; fi
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
-setsid "${as_user[@]}" bash "$root/tests/plasma/plasma-session.sh" "$work" 1920x1080 \
-  >"$work/session.log" 2>&1 &
-session_pid=$!
-for _ in $(seq 200); do [ -f "$work/env" ] && break; sleep 0.05; done
-[ -f "$work/env" ] || { cat "$work/session.log" >&2; exit 1; }
+source "$root/bench/session_bench.sh"
+bench_session "$root/tests/plasma/plasma-session.sh" 1920x1080
 
 for copy in kwin portal; do
   mkdir "$work/$copy"
@@ -53,9 +34,11 @@ ENTRY
 [ "$(id -u)" = 0 ] && chown -R 65534:65534 "$work"
 
 "${as_user[@]}" env -i PATH="$PATH" HOME="$work" $(cat "$work/env") QT_QPA_PLATFORM=wayland \
-  python3 - "$work" "$pattern" <<'PYTHON'
+  python3 - "$work" "$pattern" "$root/bench" <<'PYTHON'
 import os, statistics, subprocess, sys, time
 work, pattern = sys.argv[1], sys.argv[2]
+sys.path.insert(0, sys.argv[3])
+from shot_timing import time_to_file
 expected = 54 + 1920 * 1080 * 4
 subprocess.run(["kbuildsycoca5", "--noincremental"], check=True, stdout=subprocess.DEVNULL,
                stderr=subprocess.DEVNULL)
@@ -63,25 +46,8 @@ window = subprocess.Popen([pattern], stdout=subprocess.DEVNULL, stderr=subproces
 # KWin looks at its service cache again at most every 1.5 seconds; the window fades in.
 time.sleep(2)
 
-def wait_for(done, start):
-    while time.monotonic() - start < 10:
-        if done():
-            return (time.monotonic() - start) * 1000
-        time.sleep(0.0005)
-    sys.exit("nothing came")
-
 def timed_shot(shots, start_shot):
-    before = set(os.listdir(shots)) if os.path.isdir(shots) else set()
-    def complete():
-        for name in (set(os.listdir(shots)) if os.path.isdir(shots) else set()) - before:
-            path = os.path.join(shots, name)
-            if os.path.getsize(path) == expected:
-                os.remove(path)
-                return True
-        return False
-    start = time.monotonic()
-    start_shot()
-    return wait_for(complete, start)
+    return time_to_file(shots, expected, start_shot)
 
 def spectacle():
     start = time.monotonic()

@@ -18,32 +18,8 @@ background=${2:-picture}
 program="$build/app/pruvo-screenshot"
 [ -x "$program" ] || { echo "build $program first" >&2; exit 1; }
 
-work=$(mktemp -d /tmp/pruvo-wayland-bench-XXXXXX)
-# sway refuses root: the session runs as "nobody" then.
-as_user=()
-if [ "$(id -u)" = 0 ]; then
-  chown 65534:65534 "$work"
-  as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
-fi
-session_pid=
-cleanup() {
-  if [ -n "$session_pid" ]; then kill -TERM -- "-$session_pid" 2>/dev/null || true; fi
-  wait 2>/dev/null || true
-  # The session unmounts the document portal's file system as it ends; should it have been
-  # killed first, the mount would keep the folder.
-  if grep -qF " $work/run/doc " /proc/self/mountinfo; then
-    umount -l "$work/run/doc" 2>/dev/null || fusermount3 -u -z "$work/run/doc" 2>/dev/null || true
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
-setsid "${as_user[@]}" bash "$root/tests/wayland/wayland-session.sh" "$work" 1920x1080 \
-  >"$work/session.log" 2>&1 &
-session_pid=$!
-for _ in $(seq 200); do [ -f "$work/env" ] && break; sleep 0.05; done
-[ -f "$work/env" ] || { cat "$work/session.log" >&2; exit 1; }
+source "$root/bench/session_bench.sh"
+bench_session "$root/tests/wayland/wayland-session.sh" 1920x1080
 
 mkdir "$work/program"
 cp "$program" "$program-window.so" "$work/program/"
@@ -55,6 +31,7 @@ import os, statistics, struct, subprocess, sys, time, zlib
 work, background = sys.argv[1], sys.argv[2]
 sys.path.insert(0, sys.argv[3])
 from print_key import PrintKey
+from shot_timing import time_to_file, wait_for
 program = os.path.join(work, "program", "pruvo-screenshot")
 shots = os.path.join(work, "program", "ScreenShots")
 width, height = 1920, 1080
@@ -91,13 +68,6 @@ try:
         subprocess.run(["swaymsg", "--", "bindsym", "Print", "exec", *command], check=True,
                        stdout=subprocess.DEVNULL)
 
-    def wait_for(done, start):
-        while time.monotonic() - start < 10:
-            if done():
-                return (time.monotonic() - start) * 1000
-            time.sleep(0.0005)
-        sys.exit("nothing came")
-
     # The key and the binding alone: Print runs `touch`.
     marker = os.path.join(work, "marker")
     bind("touch", marker)
@@ -117,17 +87,7 @@ try:
 
     bind(program, "--shot")
     def press_to_file(press):
-        before = set(os.listdir(shots)) if os.path.isdir(shots) else set()
-        def complete():
-            for name in (set(os.listdir(shots)) if os.path.isdir(shots) else set()) - before:
-                path = os.path.join(shots, name)
-                if os.path.getsize(path) == expected:
-                    os.remove(path)
-                    return True
-            return False
-        start = time.monotonic()
-        press()
-        return wait_for(complete, start)
+        return time_to_file(shots, expected, press)
 
     def grim():
         start = time.monotonic()
