@@ -163,7 +163,8 @@ TEST_F(PlasmaShots, KWinScreenshots) {
   EXPECT_LE(pointer.right - pointer.left, 64);
 }
 
-// Print is the program's global shortcut through the portal: each press is one shot.
+// Print is the program's global shortcut through the portal: each press is one shot. The tray
+// icon shows and hides the window.
 TEST_F(PlasmaShots, PrintThroughGlobalShortcut) {
   WaylandProgram program(*session_);
   // The portal registers the shortcut with kglobalaccel a moment after the program starts.
@@ -181,6 +182,11 @@ TEST_F(PlasmaShots, PrintThroughGlobalShortcut) {
   // No shot comes late.
   std::this_thread::sleep_for(std::chrono::milliseconds(700));
   EXPECT_EQ(program.Shots().size(), 3u);
+
+  // The tray icon is in kded's watcher: its Activate shows the window, and hides it again.
+  program.ShowWindow();
+  program.ActivateTrayItem();
+  EXPECT_TRUE(Poll([&] { return !program.WindowVisible(); }, std::chrono::seconds(5)));
 }
 
 }  // namespace
