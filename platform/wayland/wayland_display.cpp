@@ -118,8 +118,8 @@ class WaylandDisplay : public Display {
   TBitmap NewBitmap() override { return TBitmap(PixelFormat::Rgb32()); }
   int BitsPerPixel() override { return 32; }
 
-  // Only sway says which window has the focus; elsewhere there is none to a client, and the
-  // shot takes the desktop.
+  // Only sway and KWin say which window has the focus; elsewhere there is none to a client, and
+  // the shot takes the desktop.
   std::optional<WindowId> ForegroundWindow() override {
     if (kwin_) return kActiveWindow;
     if (kwinPortal_) {
