@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QProcessEnvironment>
 
+#include "platform/wayland/portal_print_screen.h"
 #include "platform/wayland/wayland_display.h"
 #include "platform/x11/x11_display.h"
 
@@ -30,7 +31,9 @@ std::optional<DisplayBackend> OpenBackendBeforeToolkit() {
 }
 
 DisplayBackend ChooseDisplayBackend(std::optional<DisplayBackend> early) {
-  if (QGuiApplication::platformName().startsWith("wayland")) return {OpenWaylandDisplay(), nullptr};
+  if (QGuiApplication::platformName().startsWith("wayland")) {
+    return {OpenWaylandDisplay(), OpenPortalPrintScreen()};
+  }
   return early ? std::move(*early) : OpenX11Backend();
 }
 

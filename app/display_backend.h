@@ -13,7 +13,8 @@ namespace pruvo {
 
 struct DisplayBackend {
   std::unique_ptr<Display> display;
-  // None where no client may watch the keyboard (Wayland): the desktop's binding runs `--shot`.
+  // On Wayland no client may watch the keyboard: the portal's global shortcut, which fires
+  // where the desktop offers one (Plasma); elsewhere the desktop's binding runs `--shot`.
   std::unique_ptr<PrintScreenSource> printScreen;
 };
 

@@ -396,18 +396,7 @@ void TForm1::FormCreate() {
   edt_customtextpositionx->setText(QString::number(screen.right - 300));
   edt_customtextpositiony->setText(QString::number(screen.top + 10));
 
-  if (!display_.ReadsPointer()) {
-    // Wayland tells no client where the pointer is: there is nothing to mark.
-    const QString why =
-        "The desktop does not tell programs where the pointer is, so no cursor "
-        "position can be marked";
-    for (QWidget* control :
-         {static_cast<QWidget*>(cb_includecursor), static_cast<QWidget*>(rdo_cursor),
-          static_cast<QWidget*>(shp_colour), static_cast<QWidget*>(img_cursoricon)}) {
-      control->setEnabled(false);
-      control->setToolTip(why);
-    }
-  }
+  if (!display_.ReadsPointer()) LimitCursorControls();
 
   UpdatePermissionNote();
   TimerIconTimer();
@@ -431,6 +420,37 @@ void TForm1::FormCreate() {
   connect(trayWatch, &QTimer::timeout, this,
           [this] { RunGuarded(this, [this] { KeepReachable(); }); });
   trayWatch->start();
+}
+
+void TForm1::LimitCursorControls() {
+  // Wayland tells no client where the pointer is: there is no position to mark. Some
+  // compositors draw the pointer's image into the picture themselves, on request or always.
+  QWidget* const dot = rdo_cursor->findChild<QWidget*>("rdo_cursor_item1");
+  std::vector<QWidget*> off = {cb_includecursor, rdo_cursor, shp_colour, img_cursoricon};
+  QString why =
+      "The desktop does not tell programs where the pointer is, so no cursor position can be "
+      "marked";
+  switch (display_.PointerDrawn()) {
+    case Display::PointerInPictures::Never:
+      break;
+    case Display::PointerInPictures::InEveryPicture:
+      why =
+          "The desktop draws the pointer into every picture it gives and does not tell programs "
+          "where it is: the cursor is in every shot, and no position can be marked";
+      break;
+    case Display::PointerInPictures::OnRequest:
+      // "Cursor" has the desktop draw the pointer's image; a dot needs the position.
+      off = {dot, shp_colour, img_cursoricon};
+      why =
+          "The desktop draws the pointer's image into the shot but does not tell programs where "
+          "it is, so no dot can be marked";
+      break;
+  }
+  for (QWidget* control : off) {
+    if (!control) continue;
+    control->setEnabled(false);
+    control->setToolTip(why);
+  }
 }
 
 void TForm1::KeepReachable() {

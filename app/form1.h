@@ -91,6 +91,8 @@ class TForm1 : public QWidget, public ShotControls {
   void TrayIconActivated(int reason);
   // Shows the hidden window when no tray has held its icon for a few seconds.
   void KeepReachable();
+  // Disables the cursor controls the display cannot serve, with a tip that says why.
+  void LimitCursorControls();
 
   Display& display_;
   PrintScreenSource* printScreen_;

@@ -23,6 +23,7 @@ import os, statistics, struct, subprocess, sys, time, zlib
 work, background = sys.argv[1], sys.argv[2]
 sys.path.insert(0, sys.argv[3])
 from print_key import PrintKey
+from shot_timing import time_to_file, wait_for
 program = os.path.join(work, "program", "pruvo-screenshot")
 shots = os.path.join(work, "program", "ScreenShots")
 width, height = 1920, 1080
@@ -59,13 +60,6 @@ try:
         subprocess.run(["swaymsg", "--", "bindsym", "Print", "exec", *command], check=True,
                        stdout=subprocess.DEVNULL)
 
-    def wait_for(done, start):
-        while time.monotonic() - start < 10:
-            if done():
-                return (time.monotonic() - start) * 1000
-            time.sleep(0.0005)
-        sys.exit("nothing came")
-
     # The key and the binding alone: Print runs `touch`.
     marker = os.path.join(work, "marker")
     bind("touch", marker)
@@ -85,17 +79,7 @@ try:
 
     bind(program, "--shot")
     def press_to_file(press):
-        before = set(os.listdir(shots)) if os.path.isdir(shots) else set()
-        def complete():
-            for name in (set(os.listdir(shots)) if os.path.isdir(shots) else set()) - before:
-                path = os.path.join(shots, name)
-                if os.path.getsize(path) == expected:
-                    os.remove(path)
-                    return True
-            return False
-        start = time.monotonic()
-        press()
-        return wait_for(complete, start)
+        return time_to_file(shots, expected, press)
 
     def grim():
         start = time.monotonic()

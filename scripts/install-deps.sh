@@ -36,6 +36,18 @@ packages+=(
 # scripts/windows-deps.sh).
 packages+=(zip)
 
+# The Plasma tests and benchmark: KWin's headless session, the portal's KDE backend (which
+# builds its dialog even for shots without one, so it needs the toolkit's Wayland platform and
+# Plasma's QML modules), kded for the tray watcher and kglobalaccel's shortcuts, spectacle for
+# reference pictures, and kbuildsycoca5 (libkf5service-bin) for the desktop entry that lets a
+# program use KWin's own screenshots.
+packages+=(
+  kwin-wayland xdg-desktop-portal-kde plasma-workspace qtwayland5 kded5 kde-spectacle
+  libkf5service-bin
+  qml-module-org-kde-kirigami2 qml-module-qtquick-layouts qml-module-qtquick-controls2
+  qml-module-qtquick-window2
+)
+
 want=("${packages[@]}")
 
 missing=()

@@ -6,9 +6,10 @@
 #   desktop  the desktop tests, each on an X server of its own
 #   wayland  the Wayland tests, each on a headless sway
 #   gnome    the GNOME tests, on a headless gnome-shell shared by the tests of each program
+#   plasma   the Plasma tests, on one headless KWin session for each test program
 #   package  the Debian package, made and checked
-#   asan     unit, desktop, Wayland and GNOME tests again under AddressSanitizer, LeakSanitizer and
-#            UndefinedBehaviorSanitizer
+#   asan     unit, desktop, Wayland, GNOME and Plasma tests again under AddressSanitizer,
+#            LeakSanitizer and UndefinedBehaviorSanitizer
 #   soak     500 shots under the sanitizers
 #   fuzz     the fuzz targets for a bounded time
 #   windows  the Windows build (mingw-w64), its unit tests, the program on an X desktop and its
@@ -19,7 +20,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 jobs=$(nproc)
-all=(format unit desktop wayland gnome package asan soak fuzz windows)
+all=(format unit desktop wayland gnome plasma package asan soak fuzz windows)
 stages=("$@")
 [ ${#stages[@]} -gt 0 ] || stages=("${all[@]}")
 for stage in "${stages[@]}"; do
@@ -36,7 +37,7 @@ if wants format; then
   clang-format --dry-run --Werror "${sources[@]}"
 fi
 
-if wants unit || wants desktop || wants wayland || wants gnome; then
+if wants unit || wants desktop || wants wayland || wants gnome || wants plasma; then
   echo "== build"
   cmake --preset default >/dev/null
   cmake --build --preset default -j "$jobs"
@@ -56,6 +57,10 @@ fi
 if wants gnome; then
   echo "== GNOME tests"
   ctest --preset gnome
+fi
+if wants plasma; then
+  echo "== Plasma tests"
+  ctest --preset plasma
 fi
 
 if wants package; then

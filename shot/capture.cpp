@@ -44,6 +44,8 @@ Rect CaptureRect(const ShotControls& controls, Display& display) {
 Point CaptureScreen(TBitmap& bitmap, const ShotControls& controls, Display& display) {
   const Size screen = display.ScreenSize();
   if (screen.width == 0 || screen.height == 0) return {};
+  // A compositor that draws the pointer itself draws it when the marker asks for its image.
+  display.DrawPointer(controls.IncludeCursor() && controls.Marker() == MarkerKind::Cursor);
   const Rect rect = CaptureRect(controls, display);
   const Rect desktop = display.DesktopRect();
   const Point origin = controls.CaptureSource() == Source::Desktop

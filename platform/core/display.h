@@ -89,6 +89,11 @@ class Display {
   virtual std::optional<CursorImage> Cursor() = 0;
   // Whether the display tells the pointer's position at all (Wayland does not).
   virtual bool ReadsPointer() const { return true; }
+  // Where it does not: whether the compositor draws the pointer into the pictures itself.
+  enum class PointerInPictures { Never, OnRequest, InEveryPicture };
+  virtual PointerInPictures PointerDrawn() const { return PointerInPictures::Never; }
+  // Asks for the pointer's image in the pictures that follow, where it is drawn on request.
+  virtual void DrawPointer(bool) {}
 
   // What the user must do before shots can work on this desktop (answer its question whether
   // programs may take screenshots), for the window to show; empty when nothing. Asked at start

@@ -8,7 +8,9 @@
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QDBusVariant>
+#include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 #include <QThread>
 #include <QUrl>
 #include <QVariantMap>
@@ -18,13 +20,12 @@
 #include <set>
 
 #include "platform/core/exceptions.h"
+#include "platform/wayland/portal_names.h"
 
 namespace pruvo {
 
 namespace {
 
-const char* const kPortalService = "org.freedesktop.portal.Desktop";
-const char* const kPortalPath = "/org/freedesktop/portal/desktop";
 const char* const kScreenshotInterface = "org.freedesktop.portal.Screenshot";
 const char* const kRequestInterface = "org.freedesktop.portal.Request";
 const char* const kNoPortal = "No screenshot portal is available";
@@ -116,6 +117,10 @@ PortalFile ScreenshotPortal::Take(std::chrono::milliseconds timeout) {
                    SLOT(Response(uint, QVariantMap, QDBusMessage)));
   };
   subscribe(predicted);
+
+  // Plasma's portal saves its picture in the user's pictures folder and refuses the shot when
+  // that is missing, as on a fresh account: it is made first, as the desktop would make it.
+  QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
 
   QDBusMessage call = QDBusMessage::createMethodCall(kPortalService, kPortalPath,
                                                      kScreenshotInterface, "Screenshot");

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/wayland/wayland_display.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -10,9 +12,12 @@
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "platform/core/exceptions.h"
 #include "platform/png/png_reader.h"
+#include "platform/wayland/kwin_active_window.h"
+#include "platform/wayland/kwin_screenshot.h"
 #include "platform/wayland/screenshot_permission.h"
 #include "platform/wayland/screenshot_portal.h"
 #include "platform/wayland/sway_ipc.h"
@@ -50,22 +55,19 @@ Rect Relative(const Rect& area, const Rect& source) {
           area.bottom - source.top};
 }
 
-// The toolkit's reader, for the forms of PNG (or other formats) that our reader leaves alone.
-Rect ReadWithToolkit(const std::string& path, const Rect& source, const Rect& desktop,
-                     TBitmap& bitmap) {
-  QImageReader reader(QFile::decodeName(path.c_str()));
-  reader.setAutoTransform(false);
-  QImage picture = reader.read();
-  if (picture.isNull()) throw Exception(kUnreadable + reader.errorString().toStdString());
-  if (picture.format() != QImage::Format_RGB32) {
+// Copies what `picture` (its top-left pixel at `origin`'s top-left) holds of `source` into the
+// bitmap; gives the part of the bitmap written.
+Rect CopyPicture(QImage picture, const Rect& source, const Rect& origin, TBitmap& bitmap) {
+  if (picture.format() != QImage::Format_RGB32 && picture.format() != QImage::Format_ARGB32 &&
+      picture.format() != QImage::Format_ARGB32_Premultiplied) {
     picture = picture.convertToFormat(QImage::Format_RGB32);
   }
-  const Rect area = AreaToRead(source, desktop, picture.width(), picture.height(), bitmap);
+  const Rect area = AreaToRead(source, origin, picture.width(), picture.height(), bitmap);
   if (area.Width() <= 0 || area.Height() <= 0) return {};
   const size_t bytes = static_cast<size_t>(area.Width()) * 4;
   for (int y = area.top; y < area.bottom; ++y) {
-    const auto* from = reinterpret_cast<const uint32_t*>(picture.constScanLine(y - desktop.top)) +
-                       (area.left - desktop.left);
+    const auto* from = reinterpret_cast<const uint32_t*>(picture.constScanLine(y - origin.top)) +
+                       (area.left - origin.left);
     auto* to = reinterpret_cast<uint32_t*>(bitmap.Row(y - source.top)) + (area.left - source.left);
     std::memcpy(to, from, bytes);
     // The display's pixels carry no alpha: the top byte is 0, as on X11.
@@ -74,10 +76,31 @@ Rect ReadWithToolkit(const std::string& path, const Rect& source, const Rect& de
   return Relative(area, source);
 }
 
+// The toolkit's reader, for the forms of PNG (or other formats) that our reader leaves alone.
+Rect ReadWithToolkit(const std::string& path, const Rect& source, const Rect& desktop,
+                     TBitmap& bitmap) {
+  QImageReader reader(QFile::decodeName(path.c_str()));
+  reader.setAutoTransform(false);
+  const QImage picture = reader.read();
+  if (picture.isNull()) throw Exception(kUnreadable + reader.errorString().toStdString());
+  return CopyPicture(picture, source, desktop, bitmap);
+}
+
+// KWin's own screenshots stand in for a window id: the window is the one active at the shot.
+constexpr WindowId kActiveWindow = 1;
+
 class WaylandDisplay : public Display {
  public:
   WaylandDisplay()
-      : sway_(SwayIpc::FromEnvironment()), asksPermission_(DesktopAsksScreenshotPermission()) {}
+      : sway_(SwayIpc::FromEnvironment()),
+        kwin_(KWinScreenShot::Open()),
+        asksPermission_(DesktopAsksScreenshotPermission()) {
+    if (!kwin_) {
+      // Plasma's portal draws the pointer into every picture it gives.
+      const QDBusConnection bus = QDBusConnection::sessionBus();
+      kwinPortal_ = bus.isConnected() && bus.interface()->isServiceRegistered("org.kde.KWin");
+    }
+  }
 
   Size ScreenSize() override {
     const QScreen* primary = QGuiApplication::primaryScreen();
@@ -104,9 +127,16 @@ class WaylandDisplay : public Display {
   TBitmap NewBitmap() override { return TBitmap(PixelFormat::Rgb32()); }
   int BitsPerPixel() override { return 32; }
 
-  // Only sway says which window has the focus; elsewhere there is none to a client, and the
-  // shot takes the desktop.
+  // Only sway and KWin say which window has the focus; elsewhere there is none to a client, and
+  // the shot takes the desktop.
   std::optional<WindowId> ForegroundWindow() override {
+    if (kwin_) return kActiveWindow;
+    if (kwinPortal_) {
+      // The portal's picture is cropped to the place KWin's script tells.
+      windowPlace_ = KWinActiveWindow();
+      if (windowPlace_) return kActiveWindow;
+      return std::nullopt;
+    }
     if (!sway_) return std::nullopt;
     try {
       return sway_->FocusedWindow();
@@ -116,6 +146,19 @@ class WaylandDisplay : public Display {
   }
 
   std::optional<Rect> WindowRect(WindowId window, bool withFrame) override {
+    if (kwin_ && window == kActiveWindow) {
+      // KWin gives the window's picture, not its place: it is taken now, and the read that
+      // follows copies it.
+      windowPicture_ = kwin_->ActiveWindow(withFrame, pointer_);
+      if (windowPicture_.isNull()) return std::nullopt;
+      const Rect desktop = DesktopRect();
+      windowRect_ = {desktop.left, desktop.top, desktop.left + windowPicture_.width(),
+                     desktop.top + windowPicture_.height()};
+      return windowRect_;
+    }
+    if (windowPlace_ && window == kActiveWindow) {
+      return withFrame ? windowPlace_->frame : windowPlace_->client;
+    }
     if (!sway_) return std::nullopt;
     try {
       return sway_->WindowRect(window, withFrame);
@@ -135,6 +178,13 @@ class WaylandDisplay : public Display {
   }
 
   Rect ReadPixels(const Rect& source, TBitmap& bitmap) override {
+    if (kwin_) {
+      const QImage window = std::exchange(windowPicture_, QImage());
+      if (!window.isNull() && source == windowRect_) {
+        return CopyPicture(window, source, windowRect_, bitmap);
+      }
+      return CopyPicture(kwin_->Workspace(pointer_), source, DesktopRect(), bitmap);
+    }
     const PortalFile file = TakePortalPicture();
     // The picture's top-left pixel is the desktop's top-left corner.
     const Rect desktop = DesktopRect();
@@ -158,8 +208,15 @@ class WaylandDisplay : public Display {
   // Wayland gives no client the pointer's position or image.
   std::optional<CursorImage> Cursor() override { return std::nullopt; }
   bool ReadsPointer() const override { return false; }
+  PointerInPictures PointerDrawn() const override {
+    if (kwin_) return PointerInPictures::OnRequest;
+    return kwinPortal_ ? PointerInPictures::InEveryPicture : PointerInPictures::Never;
+  }
+  void DrawPointer(bool draw) override { pointer_ = draw; }
 
-  void PrepareCapture() override { portal_.Wake(); }
+  void PrepareCapture() override {
+    if (!kwin_) portal_.Wake();
+  }
 
   std::string PermissionNote() override {
     return asksPermission_ ? ScreenshotPermissionNote(ReadScreenshotPermission()) : std::string();
@@ -187,7 +244,14 @@ class WaylandDisplay : public Display {
   }
 
   std::optional<SwayIpc> sway_;
+  std::unique_ptr<KWinScreenShot> kwin_;
   bool asksPermission_;
+  bool kwinPortal_ = false;
+  std::optional<WindowPlace> windowPlace_;
+  bool pointer_ = false;
+  // The active window's picture KWin gave for the shot under way, and its rectangle.
+  QImage windowPicture_;
+  Rect windowRect_;
   ScreenshotPortal portal_;
 };
 

@@ -137,8 +137,23 @@ QWidget* MainWindow() {
   return nullptr;
 }
 
+// Where no test may type into the window (a compositor without a virtual keyboard), the test
+// names buttons in the file PRUVO_WIDGET_DUMP.clicks: each is clicked before the next dump.
+void ClickNamed(QWidget* window, const QString& path) {
+  QFile file(path + ".clicks");
+  if (!file.open(QIODevice::ReadOnly)) return;
+  const QStringList names = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+  file.remove();
+  for (const QString& name : names) {
+    if (auto* button = window->findChild<QAbstractButton*>(name.trimmed())) button->click();
+  }
+}
+
 void WriteNow(const QString& path) {
-  if (QWidget* window = MainWindow()) Write(path, window, window->findChild<QSystemTrayIcon*>());
+  if (QWidget* window = MainWindow()) {
+    ClickNamed(window, path);
+    Write(path, window, window->findChild<QSystemTrayIcon*>());
+  }
 }
 
 void InstallWidgetDump() {

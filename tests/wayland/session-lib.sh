@@ -49,6 +49,18 @@ session_bus() {
   for _ in $(seq 100); do [ -S "$folder/run/bus" ] && break; sleep 0.02; done
 }
 
+# The Wayland socket the compositor made in run/, waited for up to five seconds.
+session_wait_for_socket() {
+  local s
+  for _ in $(seq 250); do
+    for s in "$folder"/run/wayland-*; do
+      [ -S "$s" ] && [ "${s%.lock}" = "$s" ] && basename "$s" && return 0
+    done
+    sleep 0.02
+  done
+  return 1
+}
+
 # session_ready NAME...: writes FOLDER/env with the named variables as they are now, in one
 # step, so that a client never reads half of it.
 session_ready() {

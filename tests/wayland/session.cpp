@@ -115,6 +115,10 @@ CommandResult HeadlessSession::Run(const std::string& command) const {
   return result;
 }
 
+Child HeadlessSession::Start(const std::vector<std::string>& argv, const std::string& log) const {
+  return Child(argv, env_, (folder_ / log).string(), folder_.string(), SessionChildOptions());
+}
+
 std::string HeadlessSession::Check(const std::string& command) const {
   const CommandResult result = Run(command);
   EXPECT_EQ(result.status, 0) << command << "\n" << result.output;
@@ -166,16 +170,20 @@ void WaylandSession::PressPrint() const {
 }
 
 HeadlessSession::Picture WaylandSession::Grim(const std::string& geometry) const {
-  const auto grab = [&] {
+  return Settled("grim", [&] {
     const fs::path path = Folder() / "grim.png";
     std::error_code ignored;
     fs::remove(path, ignored);
     Check("grim -t png " + (geometry.empty() ? std::string() : "-g " + ShellQuote(geometry) + " ") +
           ShellQuote(path.string()));
     return ReadPngFile(path);
-  };
-  // The screen may still be changing (the program's tray icon coming up in the bar on a busy
-  // machine): the picture counts once two grabs a moment apart agree.
+  });
+}
+
+HeadlessSession::Picture HeadlessSession::Settled(const std::string& tool,
+                                                  const std::function<Picture()>& grab) const {
+  // The screen may still be changing (the program's tray icon coming up in a bar, a window
+  // fading in on a busy machine): the picture counts once two grabs a moment apart agree.
   Picture last = grab();
   for (int i = 0; i < 20; ++i) {
     std::this_thread::sleep_for(300ms);
@@ -183,7 +191,7 @@ HeadlessSession::Picture WaylandSession::Grim(const std::string& geometry) const
     if (next.rgb == last.rgb) return next;
     last = std::move(next);
   }
-  ADD_FAILURE() << "the screen did not settle for grim";
+  ADD_FAILURE() << "the screen did not settle for " << tool;
   return last;
 }
 
@@ -225,7 +233,9 @@ void WaylandSession::PaintPattern() const {
   Sleep(700ms);
 }
 
-WaylandProgram::WaylandProgram(const HeadlessSession& session) : session_(session) {
+WaylandProgram::WaylandProgram(const HeadlessSession& session,
+                               const std::function<void(const fs::path&)>& beforeStart)
+    : session_(session) {
   const std::string pattern = (session.Folder() / "program-XXXXXX").string();
   std::vector<char> folderTemplate(pattern.begin(), pattern.end());
   folderTemplate.push_back('\0');
@@ -237,6 +247,7 @@ WaylandProgram::WaylandProgram(const HeadlessSession& session) : session_(sessio
                               fs::perms::others_read | fs::perms::others_exec);
     session.GiveToSessionUser(file);
   }
+  if (beforeStart) beforeStart(Path());
   auto env = session.Environment();
   env["PRUVO_WIDGET_DUMP"] = (folder_ / "widgets.txt").string();
   child_ = Child({Path().string()}, env, (folder_ / "program.log").string(), folder_.string(),
@@ -377,8 +388,10 @@ void WaylandProgram::ActivateTrayItem() const {
 void WaylandProgram::ShowWindow() {
   if (!WindowVisible()) ActivateTrayItem();
   ASSERT_TRUE(Poll([&] { return WindowVisible(); }, 5s, 100ms));
-  // Keys go to it once sway gives it the focus.
-  EXPECT_TRUE(Poll([&] { return Placed() && Placed()->focused; }, 5s, 100ms));
+  // Keys go to it once sway gives it the focus; other compositors tell a test nothing of it.
+  if (session_.Environment().count("SWAYSOCK")) {
+    EXPECT_TRUE(Poll([&] { return Placed() && Placed()->focused; }, 5s, 100ms));
+  }
   Sleep(200ms);
 }
 
@@ -430,6 +443,15 @@ void WaylandProgram::Toggle(const std::string& checkBox) {
   FocusOn(checkBox);
   session_.Check(std::string("wtype -s 50") + kLeadIn + " -k space");
   EXPECT_NE(Widgets()[checkBox].checked, was) << checkBox;
+}
+
+void WaylandProgram::Click(const std::vector<std::string>& buttons) {
+  {
+    std::ofstream clicks(folder_ / "widgets.txt.clicks");
+    for (const std::string& name : buttons) clicks << name << '\n';
+  }
+  session_.GiveToSessionUser(folder_ / "widgets.txt.clicks");
+  Dump();
 }
 
 std::optional<WaylandProgram::Placement> WaylandProgram::Placed() const {

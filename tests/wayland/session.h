@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -40,6 +41,8 @@ class HeadlessSession {
   CommandResult Run(const std::string& command) const;
   // The same; fails the test when it does not succeed.
   std::string Check(const std::string& command) const;
+  // Starts a program in the session, as its user, its output in `log` in the session's folder.
+  Child Start(const std::vector<std::string>& argv, const std::string& log) const;
   // Makes a file or folder made by the test the session user's.
   void GiveToSessionUser(const std::filesystem::path& path) const;
   // Waits for a StatusNotifierWatcher, the tray the toolkit looks for; raises when `tray` (its
@@ -54,6 +57,10 @@ class HeadlessSession {
     int width = 0, height = 0;
     std::vector<uint32_t> rgb;
   };
+
+ protected:
+  // The picture `grab` takes, once two grabs a moment apart agree; `tool` names it in a failure.
+  Picture Settled(const std::string& tool, const std::function<Picture()>& grab) const;
 
  private:
   std::filesystem::path folder_;
@@ -82,7 +89,9 @@ class WaylandSession : public HeadlessSession {
 // go through sway's IPC and wtype: on sway only.
 class WaylandProgram {
  public:
-  explicit WaylandProgram(const HeadlessSession& session);
+  // `beforeStart` sees the program's path once it is copied, before it runs.
+  explicit WaylandProgram(const HeadlessSession& session,
+                          const std::function<void(const std::filesystem::path&)>& beforeStart = {});
   ~WaylandProgram();
   WaylandProgram(const WaylandProgram&) = delete;
   WaylandProgram& operator=(const WaylandProgram&) = delete;
@@ -123,6 +132,9 @@ class WaylandProgram {
   void CheckRadioItem(const std::string& group, int item);
   // Ticks or clears a check box with the space bar.
   void Toggle(const std::string& checkBox);
+  // Clicks the named buttons (check boxes, radio items) without input devices, through the
+  // widget dump's hook.
+  void Click(const std::vector<std::string>& buttons);
   // Runs `pruvo-screenshot --shot` in the session.
   CommandResult Shot() const;
   // The program's window as sway places it: with its frame, and its client area.

@@ -39,14 +39,8 @@ session_bus
 pipewire >"$folder/pipewire.log" 2>&1 &
 sway -c "$folder/sway.config" >"$folder/sway.log" 2>&1 &
 sway_pid=$!
-socket=
-for _ in $(seq 250); do
-  for s in "$folder"/run/wayland-*; do
-    [ -S "$s" ] && socket=$(basename "$s") && break 2
-  done
-  sleep 0.02
-done
-[ -n "$socket" ] || { echo "sway did not start" >&2; cat "$folder/sway.log" >&2; exit 1; }
+socket=$(session_wait_for_socket) ||
+  { echo "sway did not start" >&2; cat "$folder/sway.log" >&2; exit 1; }
 swaysock=$(ls "$folder"/run/sway-ipc.*."$sway_pid".sock 2>/dev/null | head -n 1)
 for _ in $(seq 100); do
   [ -n "$swaysock" ] && break
