@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "platform/core/exceptions.h"
@@ -21,6 +22,7 @@
 #include "platform/wayland/screenshot_permission.h"
 #include "platform/wayland/screenshot_portal.h"
 #include "platform/wayland/sway_ipc.h"
+#include "platform/wayland/wlr_screencopy.h"
 
 namespace pruvo {
 
@@ -95,7 +97,10 @@ class WaylandDisplay : public Display {
       : sway_(SwayIpc::FromEnvironment()),
         kwin_(KWinScreenShot::Open()),
         asksPermission_(DesktopAsksScreenshotPermission()) {
-    if (!kwin_) {
+    // wlroots' compositors copy their outputs straight into the program's memory; the portal
+    // stays for the others and for a copy that fails.
+    if (!kwin_) screencopy_ = WlrScreencopy::Open();
+    if (!kwin_ && !screencopy_) {
       // Plasma's portal draws the pointer into every picture it gives.
       const QDBusConnection bus = QDBusConnection::sessionBus();
       kwinPortal_ = bus.isConnected() && bus.interface()->isServiceRegistered("org.kde.KWin");
@@ -185,6 +190,10 @@ class WaylandDisplay : public Display {
       }
       return CopyPicture(kwin_->Workspace(pointer_), source, DesktopRect(), bitmap);
     }
+    if (const auto read =
+            ThroughScreencopy([&] { return screencopy_->Read(source, bitmap, pointer_); })) {
+      return *read;
+    }
     const PortalFile file = TakePortalPicture();
     // The picture's top-left pixel is the desktop's top-left corner.
     const Rect desktop = DesktopRect();
@@ -209,12 +218,18 @@ class WaylandDisplay : public Display {
   std::optional<CursorImage> Cursor() override { return std::nullopt; }
   bool ReadsPointer() const override { return false; }
   PointerInPictures PointerDrawn() const override {
-    if (kwin_) return PointerInPictures::OnRequest;
+    if (kwin_ || screencopy_) return PointerInPictures::OnRequest;
     return kwinPortal_ ? PointerInPictures::InEveryPicture : PointerInPictures::Never;
   }
   void DrawPointer(bool draw) override { pointer_ = draw; }
 
   void PrepareCapture() override {
+    if (ThroughScreencopy([&] {
+          screencopy_->Prepare();
+          return true;
+        })) {
+      return;
+    }
     if (!kwin_) portal_.Wake();
   }
 
@@ -223,6 +238,21 @@ class WaylandDisplay : public Display {
   }
 
  private:
+  // What `copy` gives through screencopy; none where the compositor offers none or the copy
+  // fails, and then the portal takes over. A connection that broke is not tried again.
+  template <typename Copy>
+  std::optional<std::invoke_result_t<Copy>> ThroughScreencopy(Copy copy) {
+    if (!screencopy_) return std::nullopt;
+    try {
+      return copy();
+    } catch (const EOutOfMemory&) {
+      throw;
+    } catch (const Exception&) {
+      if (!screencopy_->Connected()) screencopy_.reset();
+      return std::nullopt;
+    }
+  }
+
   // The portal's picture; where the desktop asks first, a refusal or a question left open is
   // reported with what to do about it.
   PortalFile TakePortalPicture() {
@@ -245,6 +275,7 @@ class WaylandDisplay : public Display {
 
   std::optional<SwayIpc> sway_;
   std::unique_ptr<KWinScreenShot> kwin_;
+  std::unique_ptr<WlrScreencopy> screencopy_;
   bool asksPermission_;
   bool kwinPortal_ = false;
   std::optional<WindowPlace> windowPlace_;

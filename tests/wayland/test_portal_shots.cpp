@@ -38,7 +38,9 @@ double BlockError(const WaylandSession::Picture& got, const WaylandSession::Pict
 TEST(PortalShots, DesktopIsGrimsPictureInEveryFormat) {
   WaylandSession session(1280, 720);
   session.PaintPattern();
-  WaylandProgram program(session);
+  // sway's own copies are hidden from the program, so that its shots go through the portal.
+  Child filter = session.FilterScreencopy("wayland-filtered", "hide");
+  WaylandProgram program(session, {}, {{"WAYLAND_DISPLAY", "wayland-filtered"}});
   const auto reference = session.Grim();
   ASSERT_EQ(reference.width, 1280);
   ASSERT_EQ(reference.height, 720);
