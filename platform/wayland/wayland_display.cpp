@@ -28,13 +28,26 @@ namespace pruvo {
 
 namespace {
 
+// A rectangle in layout units brought to device pixels at `ratio` pixels a unit.
+Rect Scaled(const Rect& r, qreal ratio) {
+  const auto scale = [ratio](int v) { return static_cast<int>(v * ratio + (v < 0 ? -0.5 : 0.5)); };
+  return {scale(r.left), scale(r.top), scale(r.right), scale(r.bottom)};
+}
+
 // A screen's place in device pixels, as the compositor's pictures have it.
 Rect DevicePixels(const QScreen* screen) {
   const QRect g = screen->geometry();
-  const qreal ratio = screen->devicePixelRatio();
-  const auto scale = [ratio](int v) { return static_cast<int>(v * ratio + (v < 0 ? -0.5 : 0.5)); };
-  return {scale(g.left()), scale(g.top()), scale(g.left() + g.width()),
-          scale(g.top() + g.height())};
+  return Scaled({g.left(), g.top(), g.left() + g.width(), g.top() + g.height()},
+                screen->devicePixelRatio());
+}
+
+// sway tells its windows' and bars' places in layout units: brought to device pixels as the
+// screen they are on is, so that they line up with the picture on a scaled output.
+Rect LayoutToDevice(const Rect& r) {
+  const QScreen* screen =
+      QGuiApplication::screenAt(QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  return Scaled(r, screen ? screen->devicePixelRatio() : 1.0);
 }
 
 const char* const kUnreadable = "The desktop's screenshot cannot be read: ";
@@ -166,7 +179,9 @@ class WaylandDisplay : public Display {
     }
     if (!sway_) return std::nullopt;
     try {
-      return sway_->WindowRect(window, withFrame);
+      const auto rect = sway_->WindowRect(window, withFrame);
+      if (!rect) return std::nullopt;
+      return LayoutToDevice(*rect);
     } catch (const Exception&) {
       return std::nullopt;
     }
@@ -176,7 +191,9 @@ class WaylandDisplay : public Display {
     if (!sway_) return std::nullopt;
     const QScreen* primary = QGuiApplication::primaryScreen();
     try {
-      return sway_->BarRect(primary ? primary->name().toStdString() : std::string());
+      const auto bar = sway_->BarRect(primary ? primary->name().toStdString() : std::string());
+      if (!bar) return std::nullopt;
+      return LayoutToDevice(*bar);
     } catch (const Exception&) {
       return std::nullopt;
     }

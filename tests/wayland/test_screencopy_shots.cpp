@@ -48,6 +48,48 @@ TEST(ScreencopyShots, DesktopIsGrimsPictureWithThePortalGone) {
   EXPECT_EQ(Mismatches(ReadPngFile(png).rgb, desktop.rgb), 0u);
 }
 
+// On an output at scale 2 the picture is in device pixels, and sway's window and bar rectangles
+// (layout units) are brought to them: each shot is grim's picture of the same place.
+TEST(ScreencopyShots, AtScaleTwoWindowAndBarLineUp) {
+  WaylandSession session(2560, 2048);
+  session.Check("swaymsg output HEADLESS-1 scale 2");
+  session.PaintPattern();
+  WaylandProgram program(session);
+  program.ShowWindow();
+  const auto placed = program.Placed();
+  ASSERT_TRUE(placed);
+  const auto geometry = [](int x, int y, int w, int h) {
+    return std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(w) + "x" +
+           std::to_string(h);
+  };
+  struct Case {
+    const char* click;
+    std::string grim;
+    int width, height;
+  };
+  for (const Case& c :
+       {Case{"rdo_window_item1", geometry(placed->x, placed->y, placed->width, placed->height),
+             placed->width * 2, placed->height * 2},
+        Case{"rdo_window_item2",
+             geometry(placed->clientX, placed->clientY, placed->clientWidth, placed->clientHeight),
+             placed->clientWidth * 2, placed->clientHeight * 2}}) {
+    SCOPED_TRACE(c.click);
+    program.Click({c.click});
+    const Bmp bmp = ReadBmpFile(NextShot(program));
+    ASSERT_EQ(bmp.width, c.width);
+    ASSERT_EQ(bmp.height, c.height);
+    // The name field's clock may have moved on between the two pictures.
+    EXPECT_LT(Mismatches(bmp.rgb, session.Grim(c.grim).rgb), bmp.rgb.size() / 50);
+  }
+  // The bar is 40 units high: 80 pixels.
+  program.Click({"rdo_window_item0", "cb_taskbar"});
+  program.ActivateTrayItem();
+  const Bmp bmp = ReadBmpFile(NextShot(program));
+  ASSERT_EQ(bmp.width, 2560);
+  ASSERT_EQ(bmp.height, 2048 - 80);
+  EXPECT_EQ(Mismatches(bmp.rgb, session.Grim("0,0 1280x984").rgb), 0u);
+}
+
 // Through a socket that hides sway's screencopy the program offers no cursor marker and its
 // shots come from the portal; through one where every copy fails the shot falls back to the
 // portal, and with the portal gone as well it is the portal's failure report.
