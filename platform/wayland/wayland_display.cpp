@@ -14,6 +14,7 @@
 #include <string>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "platform/core/exceptions.h"
 #include "platform/png/png_reader.h"
@@ -41,13 +42,9 @@ Rect DevicePixels(const QScreen* screen) {
                 screen->devicePixelRatio());
 }
 
-// sway tells its windows' and bars' places in layout units: brought to device pixels as the
-// screen they are on is, so that they line up with the picture on a scaled output.
-Rect LayoutToDevice(const Rect& r) {
-  const QScreen* screen =
-      QGuiApplication::screenAt(QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2));
-  if (!screen) screen = QGuiApplication::primaryScreen();
-  return Scaled(r, screen ? screen->devicePixelRatio() : 1.0);
+Rect Union(const Rect& a, const Rect& b) {
+  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+          std::max(a.bottom, b.bottom)};
 }
 
 const char* const kUnreadable = "The desktop's screenshot cannot be read: ";
@@ -123,22 +120,25 @@ class WaylandDisplay : public Display {
   Size ScreenSize() override {
     const QScreen* primary = QGuiApplication::primaryScreen();
     if (!primary) return {};
-    const Rect r = DevicePixels(primary);
+    Rect r = DevicePixels(primary);
+    const QPoint corner = primary->geometry().topLeft();
+    for (const auto& output : CopiedOutputs()) {
+      if (output.layout.left == corner.x() && output.layout.top == corner.y()) r = output.device;
+    }
     return {r.Width(), r.Height()};
   }
 
   // Every output at its place in the layout: the portal's picture covers exactly this.
   Rect DesktopRect() override {
+    if (const auto outputs = CopiedOutputs(); !outputs.empty()) {
+      Rect desktop = outputs.front().device;
+      for (const auto& output : outputs) desktop = Union(desktop, output.device);
+      return desktop;
+    }
     const auto screens = QGuiApplication::screens();
     if (screens.isEmpty()) return {};
     Rect desktop = DevicePixels(screens.front());
-    for (const QScreen* screen : screens) {
-      const Rect r = DevicePixels(screen);
-      desktop.left = std::min(desktop.left, r.left);
-      desktop.top = std::min(desktop.top, r.top);
-      desktop.right = std::max(desktop.right, r.right);
-      desktop.bottom = std::max(desktop.bottom, r.bottom);
-    }
+    for (const QScreen* screen : screens) desktop = Union(desktop, DevicePixels(screen));
     return desktop;
   }
 
@@ -255,6 +255,27 @@ class WaylandDisplay : public Display {
   }
 
  private:
+  // The outputs as screencopy has them, where it is the path: their pixels per layout unit are
+  // the pictures' own, fractional ones too, where the toolkit's are whole numbers.
+  std::vector<WlrScreencopy::Place> CopiedOutputs() {
+    return screencopy_ ? screencopy_->Outputs() : std::vector<WlrScreencopy::Place>();
+  }
+
+  // sway tells its windows' and bars' places in layout units: brought to device pixels as the
+  // output they are on is, so that they line up with the picture on a scaled output.
+  Rect LayoutToDevice(const Rect& r) {
+    const int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+    for (const auto& output : CopiedOutputs()) {
+      const Rect& l = output.layout;
+      if (x >= l.left && x < l.right && y >= l.top && y < l.bottom && l.Width() > 0) {
+        return Scaled(r, static_cast<qreal>(output.device.Width()) / l.Width());
+      }
+    }
+    const QScreen* screen = QGuiApplication::screenAt(QPoint(x, y));
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    return Scaled(r, screen ? screen->devicePixelRatio() : 1.0);
+  }
+
   // What `copy` gives through screencopy; none where the compositor offers none or the copy
   // fails, and then the portal takes over. A connection that broke is not tried again.
   template <typename Copy>

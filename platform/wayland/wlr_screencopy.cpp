@@ -84,9 +84,28 @@ struct Output {
   // The place in the layout: xdg-output's logical position and size where the compositor
   // offers it, else the output's own geometry and scale.
   int x = 0, y = 0, scale = 1, transform = WL_OUTPUT_TRANSFORM_NORMAL;
-  int logicalX = 0, logicalY = 0, logicalWidth = 0;
+  int logicalX = 0, logicalY = 0, logicalWidth = 0, logicalHeight = 0;
   bool logical = false;
+  // The current mode: the output's size in device pixels.
+  int modeWidth = 0, modeHeight = 0;
   ShmBuffer buffer;
+
+  Rect Layout() const {
+    if (logical) return {logicalX, logicalY, logicalX + logicalWidth, logicalY + logicalHeight};
+    const int s = std::max(scale, 1);
+    return {x, y, x + modeWidth / s, y + modeHeight / s};
+  }
+  // Where a picture of the output `width` x `height` pixels lies in the layout in device pixels:
+  // at the logical position times the output's pixels per layout unit, as the toolkit places
+  // the screens.
+  Rect Device(int width, int height) const {
+    const Rect layout = Layout();
+    const double ratio =
+        layout.Width() > 0 ? static_cast<double>(width) / layout.Width() : std::max(scale, 1);
+    const int left = static_cast<int>(std::lround(layout.left * ratio));
+    const int top = static_cast<int>(std::lround(layout.top * ratio));
+    return {left, top, left + width, top + height};
+  }
 
   ~Output() {
     buffer.Release();
@@ -106,20 +125,7 @@ struct Capture {
     if (frame) zwlr_screencopy_frame_v1_destroy(frame);
   }
   bool Done() const { return ready || failed; }
-  // The output's place in the layout in device pixels: its logical position times its pixels
-  // per layout unit, as the toolkit places the screens.
-  Rect Place() const {
-    const Output& o = *output;
-    double ratio = o.scale;
-    int x = o.x, y = o.y;
-    if (o.logical) {
-      x = o.logicalX, y = o.logicalY;
-      ratio = o.logicalWidth > 0 ? static_cast<double>(width) / o.logicalWidth : 1.0;
-    }
-    const int left = static_cast<int>(std::lround(x * ratio));
-    const int top = static_cast<int>(std::lround(y * ratio));
-    return {left, top, left + static_cast<int>(width), top + static_cast<int>(height)};
-  }
+  Rect Place() const { return output->Device(static_cast<int>(width), static_cast<int>(height)); }
 };
 
 void OnGeometry(void* data, wl_output*, int32_t x, int32_t y, int32_t, int32_t, int32_t,
@@ -127,7 +133,11 @@ void OnGeometry(void* data, wl_output*, int32_t x, int32_t y, int32_t, int32_t, 
   auto* o = static_cast<Output*>(data);
   o->x = x, o->y = y, o->transform = transform;
 }
-void OnMode(void*, wl_output*, uint32_t, int32_t, int32_t, int32_t) {}
+void OnMode(void* data, wl_output*, uint32_t flags, int32_t width, int32_t height, int32_t) {
+  if (!(flags & WL_OUTPUT_MODE_CURRENT)) return;
+  auto* o = static_cast<Output*>(data);
+  o->modeWidth = width, o->modeHeight = height;
+}
 void OnOutputDone(void*, wl_output*) {}
 void OnScale(void* data, wl_output*, int32_t factor) {
   static_cast<Output*>(data)->scale = factor;
@@ -144,8 +154,9 @@ void OnLogicalPosition(void* data, zxdg_output_v1*, int32_t x, int32_t y) {
   auto* o = static_cast<Output*>(data);
   o->logicalX = x, o->logicalY = y, o->logical = true;
 }
-void OnLogicalSize(void* data, zxdg_output_v1*, int32_t width, int32_t) {
-  static_cast<Output*>(data)->logicalWidth = width;
+void OnLogicalSize(void* data, zxdg_output_v1*, int32_t width, int32_t height) {
+  auto* o = static_cast<Output*>(data);
+  o->logicalWidth = width, o->logicalHeight = height;
 }
 void OnXdgDone(void*, zxdg_output_v1*) {}
 void OnXdgName(void*, zxdg_output_v1*, const char*) {}
@@ -335,6 +346,19 @@ WlrScreencopy::~WlrScreencopy() = default;
 
 bool WlrScreencopy::Connected() const {
   return wl_display_get_error(state_->display) == 0;
+}
+
+std::vector<WlrScreencopy::Place> WlrScreencopy::Outputs() {
+  if (wl_display_roundtrip(state_->display) < 0) return {};
+  std::vector<Place> places;
+  for (const auto& o : state_->outputs) {
+    if (o->modeWidth <= 0 || o->modeHeight <= 0) continue;
+    // A turned output shows its mode on its side.
+    const bool turned = o->transform % 2 == 1;
+    places.push_back({o->Layout(), o->Device(turned ? o->modeHeight : o->modeWidth,
+                                             turned ? o->modeWidth : o->modeHeight)});
+  }
+  return places;
 }
 
 void WlrScreencopy::Prepare() {

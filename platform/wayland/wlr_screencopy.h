@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "platform/core/display.h"
 
@@ -24,6 +25,12 @@ class WlrScreencopy {
   // between outputs are black. Returns the part of the bitmap written; raises Exception when
   // the compositor gives no picture (the copy failed, an unknown pixel format, no answer).
   Rect Read(const Rect& source, TBitmap& bitmap, bool pointer);
+  // The outputs' places in the layout, in layout units and in device pixels (the pictures'); none
+  // when the compositor does not answer.
+  struct Place {
+    Rect layout, device;
+  };
+  std::vector<Place> Outputs();
   // Sets up each output's buffer and touches its memory, so that the first shot is as fast as
   // the later ones.
   void Prepare();

@@ -180,12 +180,14 @@ Child WaylandSession::FilterScreencopy(const std::string& socket, const std::str
   return filter;
 }
 
-HeadlessSession::Picture WaylandSession::Grim(const std::string& geometry) const {
+HeadlessSession::Picture WaylandSession::Grim(const std::string& geometry,
+                                              const std::string& scale) const {
   return Settled("grim", [&] {
     const fs::path path = Folder() / "grim.png";
     std::error_code ignored;
     fs::remove(path, ignored);
-    Check("grim -t png " + (geometry.empty() ? std::string() : "-g " + ShellQuote(geometry) + " ") +
+    Check("grim -t png " + (scale.empty() ? std::string() : "-s " + scale + " ") +
+          (geometry.empty() ? std::string() : "-g " + ShellQuote(geometry) + " ") +
           ShellQuote(path.string()));
     return ReadPngFile(path);
   });

@@ -76,8 +76,9 @@ class WaylandSession : public HeadlessSession {
 
   // Print as the desktop's keyboard sends it.
   void PressPrint() const;
-  // grim's picture of the whole layout (or of `geometry`, "x,y wxh").
-  Picture Grim(const std::string& geometry = {}) const;
+  // grim's picture of the whole layout (or of `geometry`, "x,y wxh"), at the outputs' largest
+  // scale or at `scale` device pixels a layout unit.
+  Picture Grim(const std::string& geometry = {}, const std::string& scale = {}) const;
   // A background of distinct colours on every output, drawn pixel for pixel from its top-left
   // corner, so that a picture shifted by a pixel shows.
   void PaintPattern() const;

@@ -48,47 +48,62 @@ TEST(ScreencopyShots, DesktopIsGrimsPictureWithThePortalGone) {
   EXPECT_EQ(Mismatches(ReadPngFile(png).rgb, desktop.rgb), 0u);
 }
 
-// On an output at scale 2 the picture is in device pixels, and sway's window and bar rectangles
-// (layout units) are brought to them: each shot is grim's picture of the same place.
-TEST(ScreencopyShots, AtScaleTwoWindowAndBarLineUp) {
-  WaylandSession session(2560, 2048);
-  session.Check("swaymsg output HEADLESS-1 scale 2");
+// On a scaled output the picture is in device pixels, and sway's window and bar rectangles
+// (layout units) are brought to them: each shot is the same place of grim's picture at the
+// output's scale. At 1.5 the toolkit's own pixel ratio is 2: the outputs' modes tell the truth.
+class ScaledOutput : public testing::TestWithParam<double> {};
+
+TEST_P(ScaledOutput, WindowAndBarLineUp) {
+  const double scale = GetParam();
+  const std::string factor = scale == 2 ? "2" : "1.5";
+  // 1280 x 1024 layout units: tall enough for the whole window.
+  const auto device = [scale](int units) { return int(units * scale + 0.5); };
+  WaylandSession session(device(1280), device(1024));
+  session.Check("swaymsg output HEADLESS-1 scale " + factor);
   session.PaintPattern();
   WaylandProgram program(session);
   program.ShowWindow();
   const auto placed = program.Placed();
   ASSERT_TRUE(placed);
-  const auto geometry = [](int x, int y, int w, int h) {
-    return std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(w) + "x" +
-           std::to_string(h);
-  };
   struct Case {
     const char* click;
-    std::string grim;
-    int width, height;
+    int x, y, width, height;
   };
   for (const Case& c :
-       {Case{"rdo_window_item1", geometry(placed->x, placed->y, placed->width, placed->height),
-             placed->width * 2, placed->height * 2},
-        Case{"rdo_window_item2",
-             geometry(placed->clientX, placed->clientY, placed->clientWidth, placed->clientHeight),
-             placed->clientWidth * 2, placed->clientHeight * 2}}) {
+       {Case{"rdo_window_item1", placed->x, placed->y, placed->width, placed->height},
+        Case{"rdo_window_item2", placed->clientX, placed->clientY, placed->clientWidth,
+             placed->clientHeight}}) {
     SCOPED_TRACE(c.click);
     program.Click({c.click});
     const Bmp bmp = ReadBmpFile(NextShot(program));
-    ASSERT_EQ(bmp.width, c.width);
-    ASSERT_EQ(bmp.height, c.height);
-    // The name field's clock may have moved on between the two pictures.
-    EXPECT_LT(Mismatches(bmp.rgb, session.Grim(c.grim).rgb), bmp.rgb.size() / 50);
+    ASSERT_EQ(bmp.width, device(c.x + c.width) - device(c.x));
+    ASSERT_EQ(bmp.height, device(c.y + c.height) - device(c.y));
+    // grim blends the pixels at a crop's edges where they fall between device pixels: its
+    // picture is of the even layout units around the window (whole pixels at 1.5 and 2). The
+    // name field's clock may have moved on between the two pictures.
+    const int x0 = c.x & ~1, y0 = c.y & ~1;
+    const int x1 = (c.x + c.width + 1) & ~1, y1 = (c.y + c.height + 1) & ~1;
+    const auto around = session.Grim(std::to_string(x0) + "," + std::to_string(y0) + " " +
+                                         std::to_string(x1 - x0) + "x" + std::to_string(y1 - y0),
+                                     factor);
+    std::vector<uint32_t> crop;
+    for (int y = device(c.y); y < device(c.y + c.height); ++y) {
+      const auto row = around.rgb.begin() + ptrdiff_t(y - device(y0)) * around.width;
+      crop.insert(crop.end(), row + device(c.x) - device(x0),
+                  row + device(c.x + c.width) - device(x0));
+    }
+    EXPECT_LT(Mismatches(bmp.rgb, crop), bmp.rgb.size() / 50);
   }
-  // The bar is 40 units high: 80 pixels.
+  // The bar is 40 units high.
   program.Click({"rdo_window_item0", "cb_taskbar"});
   program.ActivateTrayItem();
   const Bmp bmp = ReadBmpFile(NextShot(program));
-  ASSERT_EQ(bmp.width, 2560);
-  ASSERT_EQ(bmp.height, 2048 - 80);
-  EXPECT_EQ(Mismatches(bmp.rgb, session.Grim("0,0 1280x984").rgb), 0u);
+  ASSERT_EQ(bmp.width, device(1280));
+  ASSERT_EQ(bmp.height, device(1024) - device(40));
+  EXPECT_EQ(Mismatches(bmp.rgb, session.Grim("0,0 1280x984", factor).rgb), 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(ScreencopyShots, ScaledOutput, testing::Values(2.0, 1.5));
 
 // Through a socket that hides sway's screencopy the program offers no cursor marker and its
 // shots come from the portal; through one where every copy fails the shot falls back to the
