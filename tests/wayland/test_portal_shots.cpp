@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <regex>
 
 #include "tests/wayland/session.h"
@@ -61,12 +60,12 @@ TEST(PortalShots, DesktopIsGrimsPictureInEveryFormat) {
   // The portal's file was made for the shot alone and is gone with it.
   EXPECT_FALSE(fs::exists("/tmp/out.png"));
 
-  // PNG and JPEG: chosen in the window, taken with the window hidden again.
+  // PNG and JPEG, chosen in the hidden window through its widget dump's hook: the program
+  // reaches sway through the filter, so sway cannot tell a test which window is the program's
+  // and keys cannot be aimed at it.
   for (const char* type : {"rdo_filetype_item2", "rdo_filetype_item1"}) {
     SCOPED_TRACE(type);
-    program.ShowWindow();
-    program.CheckRadioItem("rdo_filetype", type[std::strlen(type) - 1] - '0');
-    program.ActivateTrayItem();
+    program.Click({type});
     const size_t before = program.Shots().size();
     const CommandResult again = program.Shot();
     ASSERT_EQ(again.status, 0) << again.output;
