@@ -88,6 +88,8 @@ struct Output {
   bool logical = false;
   // The current mode: the output's size in device pixels.
   int modeWidth = 0, modeHeight = 0;
+  // Taken away by the compositor; dropped before the next shot, not while frames point at it.
+  bool gone = false;
   ShmBuffer buffer;
 
   Rect Layout() const {
@@ -248,8 +250,9 @@ struct WlrScreencopy::State {
     }
   }
   static void OnGlobalRemove(void* data, wl_registry*, uint32_t name) {
-    auto& outputs = static_cast<State*>(data)->outputs;
-    std::erase_if(outputs, [name](const auto& o) { return o->name == name; });
+    for (auto& o : static_cast<State*>(data)->outputs) {
+      if (o->name == name) o->gone = true;
+    }
   }
 
   void CheckConnection() const {
@@ -286,11 +289,17 @@ struct WlrScreencopy::State {
     }
   }
 
+  // The outputs as they are now: those that came or went are known after one round trip.
+  bool Refresh() {
+    if (wl_display_roundtrip(display) < 0) return false;
+    std::erase_if(outputs, [](const auto& o) { return o->gone; });
+    return true;
+  }
+
   // Asks for a frame of every output and waits until each is described, its buffer ready.
-  std::vector<std::unique_ptr<Capture>> Describe(bool pointer,
-                                                 std::chrono::steady_clock::time_point deadline) {
-    // Outputs that came or went since the last shot are known after one round trip.
-    if (wl_display_roundtrip(display) < 0) CheckConnection();
+  std::vector<std::unique_ptr<Capture>> StartFrames(
+      bool pointer, std::chrono::steady_clock::time_point deadline) {
+    if (!Refresh()) CheckConnection();
     if (outputs.empty()) throw Exception(std::string(kFailed) + "no outputs");
     std::vector<std::unique_ptr<Capture>> captures;
     for (auto& o : outputs) {
@@ -349,7 +358,7 @@ bool WlrScreencopy::Connected() const {
 }
 
 std::vector<WlrScreencopy::Place> WlrScreencopy::Outputs() {
-  if (wl_display_roundtrip(state_->display) < 0) return {};
+  if (!state_->Refresh()) return {};
   std::vector<Place> places;
   for (const auto& o : state_->outputs) {
     if (o->modeWidth <= 0 || o->modeHeight <= 0) continue;
@@ -362,7 +371,7 @@ std::vector<WlrScreencopy::Place> WlrScreencopy::Outputs() {
 }
 
 void WlrScreencopy::Prepare() {
-  const auto captures = state_->Describe(false, std::chrono::steady_clock::now() + kCopyWait);
+  const auto captures = state_->StartFrames(false, std::chrono::steady_clock::now() + kCopyWait);
   for (const auto& c : captures) {
     std::memset(c->output->buffer.data, 0, c->output->buffer.size);
   }
@@ -371,7 +380,7 @@ void WlrScreencopy::Prepare() {
 
 Rect WlrScreencopy::Read(const Rect& source, TBitmap& bitmap, bool pointer) {
   const auto deadline = std::chrono::steady_clock::now() + kCopyWait;
-  const auto captures = state_->Describe(pointer, deadline);
+  const auto captures = state_->StartFrames(pointer, deadline);
   for (const auto& c : captures) zwlr_screencopy_frame_v1_copy(c->frame, c->output->buffer.buffer);
   state_->DispatchUntil(
       [&] {
