@@ -2,9 +2,9 @@
 # SPDX-License-Identifier: MIT
 # The program on a headless Wayland session (sway, the desktop portal), 1920 x 1080:
 #   Print through the desktop's binding (a virtual keyboard -> sway's bindsym ->
-#   pruvo-screenshot --shot -> the running copy -> the Screenshot portal -> grim -> the complete
-#   BMP file), against grim writing the same screen to a file as a whole process. Medians of 9
-#   of each, after one shot that wakes the portal (reported on its own), with the screen's
+#   pruvo-screenshot --shot -> the running copy -> sway's screencopy into the program's memory
+#   -> the complete BMP file), against grim writing the same screen to a file as a whole process.
+#   Medians of 9 of each, after a first shot (reported on its own), with the screen's
 #   background as a picture (or, with "plain", the session's one colour, which grim compresses
 #   to almost nothing). The keyboard is made once, as a real one is (bench/print_key.py); wtype,
 #   which makes one for each press, is timed on its own for comparison, as is the key with the
@@ -98,11 +98,11 @@ try:
     o, w, t = statistics.median(ours), statistics.median(ours_wtype), statistics.median(theirs)
     print(f"  Print -> a binding running touch: keyboard {key_alone['keyboard']:.1f} ms,"
           f" wtype {key_alone['wtype']:.1f} ms")
-    print(f"  first Print -> BMP file (wakes the portal)  {first:8.1f} ms")
+    print(f"  first Print -> BMP file                     {first:8.1f} ms")
     print(f"  Print -> complete BMP file (median of 9)    {o:8.1f} ms")
     print(f"  the same, Print from wtype                  {w:8.1f} ms")
     print(f"  grim writing the screen (median of 9)       {t:8.1f} ms")
-    print(f"  Print -> BMP / grim = {o / t:.2f}  (goal <= 1.5: {'meets' if o / t <= 1.5 else 'MISSES'});"
+    print(f"  Print -> BMP / grim = {o / t:.2f}  (goal <= 0.5: {'meets' if o / t <= 0.5 else 'MISSES'});"
           f" from wtype {w / t:.2f}")
 finally:
     app.terminate()

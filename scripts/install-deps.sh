@@ -26,6 +26,11 @@ packages+=(
   xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk qt6-wayland
 )
 
+# wlroots' screencopy on sway and the other wlroots desktops: libwayland-client, wayland-scanner
+# (libwayland-bin) for the protocols' client code, and xdg-output's definition
+# (wayland-protocols); screencopy's own is kept in platform/wayland/protocols/.
+packages+=(libwayland-dev libwayland-bin wayland-protocols)
+
 # The GNOME tests and benchmark: a headless gnome-shell with GNOME's portal backend, GNOME's own
 # screenshot tool to compare with, and the AppIndicator extension, a tray on GNOME.
 packages+=(

@@ -12,7 +12,9 @@
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "platform/core/exceptions.h"
 #include "platform/png/png_reader.h"
@@ -21,18 +23,28 @@
 #include "platform/wayland/screenshot_permission.h"
 #include "platform/wayland/screenshot_portal.h"
 #include "platform/wayland/sway_ipc.h"
+#include "platform/wayland/wlr_screencopy.h"
 
 namespace pruvo {
 
 namespace {
 
+// A rectangle in layout units brought to device pixels at `ratio` pixels a unit.
+Rect Scaled(const Rect& r, qreal ratio) {
+  const auto scale = [ratio](int v) { return static_cast<int>(v * ratio + (v < 0 ? -0.5 : 0.5)); };
+  return {scale(r.left), scale(r.top), scale(r.right), scale(r.bottom)};
+}
+
 // A screen's place in device pixels, as the compositor's pictures have it.
 Rect DevicePixels(const QScreen* screen) {
   const QRect g = screen->geometry();
-  const qreal ratio = screen->devicePixelRatio();
-  const auto scale = [ratio](int v) { return static_cast<int>(v * ratio + (v < 0 ? -0.5 : 0.5)); };
-  return {scale(g.left()), scale(g.top()), scale(g.left() + g.width()),
-          scale(g.top() + g.height())};
+  return Scaled({g.left(), g.top(), g.left() + g.width(), g.top() + g.height()},
+                screen->devicePixelRatio());
+}
+
+Rect Union(const Rect& a, const Rect& b) {
+  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+          std::max(a.bottom, b.bottom)};
 }
 
 const char* const kUnreadable = "The desktop's screenshot cannot be read: ";
@@ -95,7 +107,10 @@ class WaylandDisplay : public Display {
       : sway_(SwayIpc::FromEnvironment()),
         kwin_(KWinScreenShot::Open()),
         asksPermission_(DesktopAsksScreenshotPermission()) {
-    if (!kwin_) {
+    // wlroots' compositors copy their outputs straight into the program's memory; the portal
+    // stays for the others and for a copy that fails.
+    if (!kwin_) screencopy_ = WlrScreencopy::Open();
+    if (!kwin_ && !screencopy_) {
       // Plasma's portal draws the pointer into every picture it gives.
       const QDBusConnection bus = QDBusConnection::sessionBus();
       kwinPortal_ = bus.isConnected() && bus.interface()->isServiceRegistered("org.kde.KWin");
@@ -105,22 +120,25 @@ class WaylandDisplay : public Display {
   Size ScreenSize() override {
     const QScreen* primary = QGuiApplication::primaryScreen();
     if (!primary) return {};
-    const Rect r = DevicePixels(primary);
+    Rect r = DevicePixels(primary);
+    const QPoint corner = primary->geometry().topLeft();
+    for (const auto& output : CopiedOutputs()) {
+      if (output.layout.left == corner.x() && output.layout.top == corner.y()) r = output.device;
+    }
     return {r.Width(), r.Height()};
   }
 
   // Every output at its place in the layout: the portal's picture covers exactly this.
   Rect DesktopRect() override {
+    if (const auto outputs = CopiedOutputs(); !outputs.empty()) {
+      Rect desktop = outputs.front().device;
+      for (const auto& output : outputs) desktop = Union(desktop, output.device);
+      return desktop;
+    }
     const auto screens = QGuiApplication::screens();
     if (screens.isEmpty()) return {};
     Rect desktop = DevicePixels(screens.front());
-    for (const QScreen* screen : screens) {
-      const Rect r = DevicePixels(screen);
-      desktop.left = std::min(desktop.left, r.left);
-      desktop.top = std::min(desktop.top, r.top);
-      desktop.right = std::max(desktop.right, r.right);
-      desktop.bottom = std::max(desktop.bottom, r.bottom);
-    }
+    for (const QScreen* screen : screens) desktop = Union(desktop, DevicePixels(screen));
     return desktop;
   }
 
@@ -161,7 +179,9 @@ class WaylandDisplay : public Display {
     }
     if (!sway_) return std::nullopt;
     try {
-      return sway_->WindowRect(window, withFrame);
+      const auto rect = sway_->WindowRect(window, withFrame);
+      if (!rect) return std::nullopt;
+      return LayoutToDevice(*rect);
     } catch (const Exception&) {
       return std::nullopt;
     }
@@ -171,7 +191,9 @@ class WaylandDisplay : public Display {
     if (!sway_) return std::nullopt;
     const QScreen* primary = QGuiApplication::primaryScreen();
     try {
-      return sway_->BarRect(primary ? primary->name().toStdString() : std::string());
+      const auto bar = sway_->BarRect(primary ? primary->name().toStdString() : std::string());
+      if (!bar) return std::nullopt;
+      return LayoutToDevice(*bar);
     } catch (const Exception&) {
       return std::nullopt;
     }
@@ -184,6 +206,10 @@ class WaylandDisplay : public Display {
         return CopyPicture(window, source, windowRect_, bitmap);
       }
       return CopyPicture(kwin_->Workspace(pointer_), source, DesktopRect(), bitmap);
+    }
+    if (const auto read =
+            ThroughScreencopy([&] { return screencopy_->Read(source, bitmap, pointer_); })) {
+      return *read;
     }
     const PortalFile file = TakePortalPicture();
     // The picture's top-left pixel is the desktop's top-left corner.
@@ -209,12 +235,18 @@ class WaylandDisplay : public Display {
   std::optional<CursorImage> Cursor() override { return std::nullopt; }
   bool ReadsPointer() const override { return false; }
   PointerInPictures PointerDrawn() const override {
-    if (kwin_) return PointerInPictures::OnRequest;
+    if (kwin_ || screencopy_) return PointerInPictures::OnRequest;
     return kwinPortal_ ? PointerInPictures::InEveryPicture : PointerInPictures::Never;
   }
   void DrawPointer(bool draw) override { pointer_ = draw; }
 
   void PrepareCapture() override {
+    if (ThroughScreencopy([&] {
+          screencopy_->Prepare();
+          return true;
+        })) {
+      return;
+    }
     if (!kwin_) portal_.Wake();
   }
 
@@ -223,6 +255,42 @@ class WaylandDisplay : public Display {
   }
 
  private:
+  // The outputs as screencopy has them, where it is the path: their pixels per layout unit are
+  // the pictures' own, fractional ones too, where the toolkit's are whole numbers.
+  std::vector<WlrScreencopy::Place> CopiedOutputs() {
+    return screencopy_ ? screencopy_->Outputs() : std::vector<WlrScreencopy::Place>();
+  }
+
+  // sway tells its windows' and bars' places in layout units: brought to device pixels as the
+  // output they are on is, so that they line up with the picture on a scaled output.
+  Rect LayoutToDevice(const Rect& r) {
+    const int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+    for (const auto& output : CopiedOutputs()) {
+      const Rect& l = output.layout;
+      if (x >= l.left && x < l.right && y >= l.top && y < l.bottom && l.Width() > 0) {
+        return Scaled(r, static_cast<qreal>(output.device.Width()) / l.Width());
+      }
+    }
+    const QScreen* screen = QGuiApplication::screenAt(QPoint(x, y));
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    return Scaled(r, screen ? screen->devicePixelRatio() : 1.0);
+  }
+
+  // What `copy` gives through screencopy; none where the compositor offers none or the copy
+  // fails, and then the portal takes over. A connection that broke is not tried again.
+  template <typename Copy>
+  std::optional<std::invoke_result_t<Copy>> ThroughScreencopy(Copy copy) {
+    if (!screencopy_) return std::nullopt;
+    try {
+      return copy();
+    } catch (const EOutOfMemory&) {
+      throw;
+    } catch (const Exception&) {
+      if (!screencopy_->Connected()) screencopy_.reset();
+      return std::nullopt;
+    }
+  }
+
   // The portal's picture; where the desktop asks first, a refusal or a question left open is
   // reported with what to do about it.
   PortalFile TakePortalPicture() {
@@ -245,6 +313,7 @@ class WaylandDisplay : public Display {
 
   std::optional<SwayIpc> sway_;
   std::unique_ptr<KWinScreenShot> kwin_;
+  std::unique_ptr<WlrScreencopy> screencopy_;
   bool asksPermission_;
   bool kwinPortal_ = false;
   std::optional<WindowPlace> windowPlace_;

@@ -169,12 +169,25 @@ void WaylandSession::PressPrint() const {
   Check("wtype -s 50 -k Print");
 }
 
-HeadlessSession::Picture WaylandSession::Grim(const std::string& geometry) const {
+Child WaylandSession::FilterScreencopy(const std::string& socket, const std::string& mode) const {
+  Child filter = Start({"python3", PRUVO_SCREENCOPY_FILTER_SCRIPT, socket, mode}, socket + ".log");
+  const fs::path path = Folder() / "run" / socket;
+  if (!Poll([&] { return fs::exists(path) || !filter.Running(); }, 10s, 20ms) ||
+      !fs::exists(path)) {
+    throw std::runtime_error("the screencopy filter did not start: " +
+                             ReadText(Folder() / (socket + ".log")));
+  }
+  return filter;
+}
+
+HeadlessSession::Picture WaylandSession::Grim(const std::string& geometry,
+                                              const std::string& scale) const {
   return Settled("grim", [&] {
     const fs::path path = Folder() / "grim.png";
     std::error_code ignored;
     fs::remove(path, ignored);
-    Check("grim -t png " + (geometry.empty() ? std::string() : "-g " + ShellQuote(geometry) + " ") +
+    Check("grim -t png " + (scale.empty() ? std::string() : "-s " + scale + " ") +
+          (geometry.empty() ? std::string() : "-g " + ShellQuote(geometry) + " ") +
           ShellQuote(path.string()));
     return ReadPngFile(path);
   });
@@ -234,7 +247,8 @@ void WaylandSession::PaintPattern() const {
 }
 
 WaylandProgram::WaylandProgram(const HeadlessSession& session,
-                               const std::function<void(const fs::path&)>& beforeStart)
+                               const std::function<void(const fs::path&)>& beforeStart,
+                               const std::map<std::string, std::string>& environment)
     : session_(session) {
   const std::string pattern = (session.Folder() / "program-XXXXXX").string();
   std::vector<char> folderTemplate(pattern.begin(), pattern.end());
@@ -250,6 +264,7 @@ WaylandProgram::WaylandProgram(const HeadlessSession& session,
   if (beforeStart) beforeStart(Path());
   auto env = session.Environment();
   env["PRUVO_WIDGET_DUMP"] = (folder_ / "widgets.txt").string();
+  for (const auto& [name, value] : environment) env[name] = value;
   child_ = Child({Path().string()}, env, (folder_ / "program.log").string(), folder_.string(),
                  SessionChildOptions());
   if (!Poll([&] { return !child_.Running() || fs::exists(folder_ / "widgets.txt"); }, 15s, 50ms) ||

@@ -76,22 +76,28 @@ class WaylandSession : public HeadlessSession {
 
   // Print as the desktop's keyboard sends it.
   void PressPrint() const;
-  // grim's picture of the whole layout (or of `geometry`, "x,y wxh").
-  Picture Grim(const std::string& geometry = {}) const;
+  // grim's picture of the whole layout (or of `geometry`, "x,y wxh"), at the outputs' largest
+  // scale or at `scale` device pixels a layout unit.
+  Picture Grim(const std::string& geometry = {}, const std::string& scale = {}) const;
   // A background of distinct colours on every output, drawn pixel for pixel from its top-left
   // corner, so that a picture shifted by a pixel shows.
   void PaintPattern() const;
   // Adds sway's bar, with its tray, to a session started without it.
   void AddTray() const;
+  // A Wayland socket in front of sway's, named `socket`, through which screencopy is not
+  // offered ("hide") or every copy fails ("fail"); it runs while the child does.
+  Child FilterScreencopy(const std::string& socket, const std::string& mode) const;
 };
 
 // The program in a fresh folder of its own, in a headless session. Placing, focusing and keys
 // go through sway's IPC and wtype: on sway only.
 class WaylandProgram {
  public:
-  // `beforeStart` sees the program's path once it is copied, before it runs.
+  // `beforeStart` sees the program's path once it is copied, before it runs; `environment` is
+  // set for the program over the session's.
   explicit WaylandProgram(const HeadlessSession& session,
-                          const std::function<void(const std::filesystem::path&)>& beforeStart = {});
+                          const std::function<void(const std::filesystem::path&)>& beforeStart = {},
+                          const std::map<std::string, std::string>& environment = {});
   ~WaylandProgram();
   WaylandProgram(const WaylandProgram&) = delete;
   WaylandProgram& operator=(const WaylandProgram&) = delete;

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <regex>
 
 #include "tests/wayland/session.h"
@@ -38,7 +37,9 @@ double BlockError(const WaylandSession::Picture& got, const WaylandSession::Pict
 TEST(PortalShots, DesktopIsGrimsPictureInEveryFormat) {
   WaylandSession session(1280, 720);
   session.PaintPattern();
-  WaylandProgram program(session);
+  // sway's own copies are hidden from the program, so that its shots go through the portal.
+  Child filter = session.FilterScreencopy("wayland-filtered", "hide");
+  WaylandProgram program(session, {}, {{"WAYLAND_DISPLAY", "wayland-filtered"}});
   const auto reference = session.Grim();
   ASSERT_EQ(reference.width, 1280);
   ASSERT_EQ(reference.height, 720);
@@ -59,12 +60,12 @@ TEST(PortalShots, DesktopIsGrimsPictureInEveryFormat) {
   // The portal's file was made for the shot alone and is gone with it.
   EXPECT_FALSE(fs::exists("/tmp/out.png"));
 
-  // PNG and JPEG: chosen in the window, taken with the window hidden again.
+  // PNG and JPEG, chosen in the hidden window through its widget dump's hook: the program
+  // reaches sway through the filter, so sway cannot tell a test which window is the program's
+  // and keys cannot be aimed at it.
   for (const char* type : {"rdo_filetype_item2", "rdo_filetype_item1"}) {
     SCOPED_TRACE(type);
-    program.ShowWindow();
-    program.CheckRadioItem("rdo_filetype", type[std::strlen(type) - 1] - '0');
-    program.ActivateTrayItem();
+    program.Click({type});
     const size_t before = program.Shots().size();
     const CommandResult again = program.Shot();
     ASSERT_EQ(again.status, 0) << again.output;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The program's place in a Wayland session: Print bound to --shot, the tray item and a session
-// without a tray, a portal that is gone, two outputs, and the focused window on sway.
+// without a tray, a portal that is gone or refuses (with sway's screencopy hidden from the
+// program), two outputs, and the focused window on sway.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -48,12 +49,15 @@ TEST(SessionShots, PrintBoundToShotWritesOneNumberedFilePerPress) {
 
 TEST(SessionShots, TrayItemActivateTogglesTheWindowWhoseCursorControlsAreOff) {
   WaylandSession session;
-  WaylandProgram program(session);
+  // Through the portal alone: sway's own copies are hidden from the program.
+  Child filter = session.FilterScreencopy("wayland-filtered", "hide");
+  WaylandProgram program(session, {}, {{"WAYLAND_DISPLAY", "wayland-filtered"}});
   EXPECT_FALSE(program.WindowVisible());
   program.ActivateTrayItem();
   EXPECT_TRUE(program.WindowVisible() || (std::this_thread::sleep_for(500ms), program.WindowVisible()));
   auto widgets = program.Widgets();
-  // The pointer's place is not a client's to know on Wayland: nothing to mark.
+  // The pointer's place is not a client's to know on Wayland, and the portal's picture has no
+  // pointer: nothing to mark.
   for (const char* name : {"cb_includecursor", "rdo_cursor", "shp_colour"}) {
     EXPECT_FALSE(widgets[name].enabled) << name;
   }
@@ -80,7 +84,8 @@ TEST(SessionShots, WithoutATrayAtStartTheWindowShowsItself) {
 
 TEST(SessionShots, ShotWithThePortalGoneIsAFailureReportAndNoFile) {
   WaylandSession session;
-  WaylandProgram program(session);
+  Child filter = session.FilterScreencopy("wayland-filtered", "hide");
+  WaylandProgram program(session, {}, {{"WAYLAND_DISPLAY", "wayland-filtered"}});
   session.RemovePortal();
 
   const CommandResult shot = program.Shot();
@@ -98,7 +103,8 @@ TEST(SessionShots, ShotWithThePortalGoneIsAFailureReportAndNoFile) {
 
 TEST(SessionShots, ShotTheDesktopRefusesIsAFailureReportAndNoFile) {
   WaylandSession session;
-  WaylandProgram program(session);
+  Child filter = session.FilterScreencopy("wayland-filtered", "hide");
+  WaylandProgram program(session, {}, {{"WAYLAND_DISPLAY", "wayland-filtered"}});
   // The portal's backend takes its pictures with grim: one that fails makes the backend answer
   // the request with a failure. The backend is started again with it first on its path.
   const fs::path bin = session.Folder() / "failing-bin";
@@ -157,7 +163,7 @@ TEST(SessionShots, TwoOutputsGiveOnePictureOfBoth) {
   const Bmp bmp = ReadBmpFile(shots[0]);
   ASSERT_EQ(bmp.width, 2080);
   ASSERT_EQ(bmp.height, 720);
-  // Below the smaller output the layout is empty: grim and the portal both leave it as it is.
+  // Below the smaller output the layout is empty: black in grim's picture and the program's.
   EXPECT_EQ(Mismatches(bmp.rgb, reference.rgb), 0u);
 }
 
