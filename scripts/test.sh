@@ -82,7 +82,7 @@ if wants asan; then
   echo "== unit tests under the sanitizers"
   (cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest -L unit -j "$jobs" --output-on-failure)
-  echo "== desktop, Wayland and GNOME tests under the sanitizers"
+  echo "== desktop, Wayland, GNOME and Plasma tests under the sanitizers"
   # The program's output stays in each test's own folder, so every sanitizer report of any
   # process goes to a file here, and any report fails the run.
   reports=$(mktemp -d /tmp/pruvo-sanitizer-reports-XXXXXX)
