@@ -158,11 +158,18 @@ void HeadlessSession::RemovePortal() const {
   Check("for i in $(seq 50); do " + hasOwner + "false && exit 0; sleep 0.1; done; exit 1");
 }
 
-WaylandSession::WaylandSession(int width, int height, bool tray)
-    : HeadlessSession(
-          PRUVO_WAYLAND_SESSION_SCRIPT,
-          {std::to_string(width) + "x" + std::to_string(height), tray ? "tray" : "notray"},
-          "wayland") {}
+WaylandSession::WaylandSession(int width, int height, bool tray, Seat seat)
+    : HeadlessSession(PRUVO_WAYLAND_SESSION_SCRIPT,
+                      {std::to_string(width) + "x" + std::to_string(height),
+                       tray ? "tray" : "notray", seat == kPointer ? "pointer" : "nopointer"},
+                      "wayland") {}
+
+void WaylandSession::MovePointer(int x, int y) const {
+  const std::string display = Environment()["POINTER_DISPLAY"];
+  if (display.empty()) throw std::logic_error("the session has no pointer");
+  Check("DISPLAY=" + display + " xdotool mousemove " + std::to_string(x) + " " +
+        std::to_string(y));
+}
 
 void WaylandSession::PressPrint() const {
   // Without the delay the compositor can lose the first key of a new virtual keyboard.
@@ -182,13 +189,18 @@ Child WaylandSession::FilterScreencopy(const std::string& socket, const std::str
 
 HeadlessSession::Picture WaylandSession::Grim(const std::string& geometry,
                                               const std::string& scale) const {
+  return GrimPicture((scale.empty() ? std::string() : "-s " + scale + " ") +
+                     (geometry.empty() ? std::string() : "-g " + ShellQuote(geometry) + " "));
+}
+
+HeadlessSession::Picture WaylandSession::GrimWithPointer() const { return GrimPicture("-c "); }
+
+HeadlessSession::Picture WaylandSession::GrimPicture(const std::string& options) const {
   return Settled("grim", [&] {
     const fs::path path = Folder() / "grim.png";
     std::error_code ignored;
     fs::remove(path, ignored);
-    Check("grim -t png " + (scale.empty() ? std::string() : "-s " + scale + " ") +
-          (geometry.empty() ? std::string() : "-g " + ShellQuote(geometry) + " ") +
-          ShellQuote(path.string()));
+    Check("grim -t png " + options + ShellQuote(path.string()));
     return ReadPngFile(path);
   });
 }

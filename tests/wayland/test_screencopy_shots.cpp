@@ -5,6 +5,9 @@
 // not offer screencopy or a copy fails.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+
 #include "tests/wayland/session.h"
 
 namespace pruvo::test {
@@ -46,6 +49,52 @@ TEST(ScreencopyShots, DesktopIsGrimsPictureWithThePortalGone) {
   const fs::path png = NextShot(program);
   ASSERT_EQ(png.extension(), ".png");
   EXPECT_EQ(Mismatches(ReadPngFile(png).rgb, desktop.rgb), 0u);
+}
+
+// The box of pixels in which two pictures of one size differ, as left, top, right, bottom.
+std::array<int, 4> Differences(const Bmp& a, const Bmp& b) {
+  std::array<int, 4> box{a.width, a.height, -1, -1};
+  for (size_t i = 0; i < a.rgb.size() && i < b.rgb.size(); ++i) {
+    if (a.rgb[i] == b.rgb[i]) continue;
+    const int x = int(i % size_t(a.width)), y = int(i / size_t(a.width));
+    box = {std::min(box[0], x), std::min(box[1], y), std::max(box[2], x), std::max(box[3], y)};
+  }
+  return box;
+}
+
+// The pointer's image, 24 pixels with its hot spot a little inside, is all that differs.
+void ExpectPointerAt(int x, int y, const std::array<int, 4>& box) {
+  EXPECT_GE(box[0], x - 8);
+  EXPECT_GE(box[1], y - 8);
+  EXPECT_LT(box[2], x + 32);
+  EXPECT_LT(box[3], y + 32);
+  EXPECT_GT((box[2] - box[0]) * (box[3] - box[1]), 50);
+}
+
+// With a pointer whose image the display draws, as a hardware cursor, screencopy leaves it out
+// of the picture unless the "Cursor" marker asks for it; asked, the picture is grim's with the
+// pointer, and what differs is the pointer's image at its place. Once a copy with the pointer
+// is made, wlroots keeps drawing it into the frames itself, so the picture without it is taken
+// first.
+TEST(ScreencopyShots, PointerImageOnlyWhenAsked) {
+  WaylandSession session(1280, 720, true, WaylandSession::kPointer);
+  session.PaintPattern();
+  WaylandProgram program(session);
+  session.RemovePortal();
+  session.MovePointer(400, 300);
+  const auto bare = session.Grim();
+  const Bmp plain = ReadBmpFile(NextShot(program));
+  EXPECT_EQ(Mismatches(plain.rgb, bare.rgb), 0u);
+
+  program.Click({"cb_includecursor", "rdo_cursor_item0"});
+  for (const auto& [x, y] : {std::pair{400, 300}, std::pair{1000, 150}}) {
+    SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+    session.MovePointer(x, y);
+    const Bmp marked = ReadBmpFile(NextShot(program));
+    ASSERT_EQ(marked.rgb.size(), plain.rgb.size());
+    ExpectPointerAt(x, y, Differences(marked, plain));
+    EXPECT_EQ(Mismatches(marked.rgb, session.GrimWithPointer().rgb), 0u);
+  }
 }
 
 // On a scaled output the picture is in device pixels, and sway's window and bar rectangles

@@ -5,21 +5,41 @@
 # StatusNotifierWatcher the toolkit looks for. The desktop portal and its wlroots backend are
 # started by the bus when first called.
 #
-# Usage: wayland-session.sh FOLDER [WIDTHxHEIGHT] [notray]
+# Usage: wayland-session.sh FOLDER [WIDTHxHEIGHT] [tray|notray] [nopointer|pointer]
 # With "notray" sway runs without its bar, so no tray watches for items until one is added.
+# With "pointer" sway runs in a window of its own Xvfb instead, whose pointer (moved through
+# XTest on POINTER_DISPLAY) is the seat's pointer; the X server draws its image, as a display's
+# hardware cursor, so that it is in a picture only when the compositor is asked to draw it in.
 # Runs until it is signalled; everything it started goes with it. Once the session answers it
 # writes FOLDER/env with the variables a client needs (WAYLAND_DISPLAY, DBUS_SESSION_BUS_ADDRESS,
 # SWAYSOCK, XDG_RUNTIME_DIR). sway refuses to run as root: run this as an ordinary user.
 set -uo pipefail
 source "$(dirname "$0")/session-lib.sh"
 size=${2:-1920x1080}
-tray=${3:-tray}
+tray=tray pointer=
+for word in "${@:3}"; do
+  case $word in
+    notray) tray=notray ;;
+    pointer) pointer=yes ;;
+  esac
+done
 session_begin "$1" sway
 export XDG_CURRENT_DESKTOP=sway
-export WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman
+export WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman
+if [ -n "$pointer" ]; then
+  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$folder/xdisplay" \
+    >"$folder/xvfb.log" 2>&1 &
+  for _ in $(seq 250); do [ -s "$folder/xdisplay" ] && break; sleep 0.02; done
+  [ -s "$folder/xdisplay" ] || { echo "Xvfb did not start" >&2; cat "$folder/xvfb.log" >&2; exit 1; }
+  export POINTER_DISPLAY=":$(cat "$folder/xdisplay")" WLR_BACKENDS=x11 WLR_X11_OUTPUTS=1
+  output=X11-1
+else
+  export POINTER_DISPLAY= WLR_BACKENDS=headless
+  output=HEADLESS-1
+fi
 
 cat >"$folder/sway.config" <<CONFIG
-output HEADLESS-1 resolution $size position 0 0
+output $output resolution $size position 0 0
 output * bg #204060 solid_color
 default_border normal 2
 focus_follows_mouse no
@@ -37,7 +57,7 @@ session_portals wlr gtk
 session_bus
 
 pipewire >"$folder/pipewire.log" 2>&1 &
-sway -c "$folder/sway.config" >"$folder/sway.log" 2>&1 &
+DISPLAY=$POINTER_DISPLAY sway -c "$folder/sway.config" >"$folder/sway.log" 2>&1 &
 sway_pid=$!
 socket=$(session_wait_for_socket) ||
   { echo "sway did not start" >&2; cat "$folder/sway.log" >&2; exit 1; }
@@ -59,5 +79,5 @@ for _ in $(seq 250); do
   sleep 0.02
 done
 session_ready WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS SWAYSOCK XDG_RUNTIME_DIR XDG_CURRENT_DESKTOP \
-  XDG_SESSION_TYPE
+  XDG_SESSION_TYPE POINTER_DISPLAY
 wait "$sway_pid"
