@@ -43,6 +43,7 @@ output $output resolution $size position 0 0
 output * bg #204060 solid_color
 default_border normal 2
 focus_follows_mouse no
+xwayland disable
 CONFIG
 bar='bar {
   position bottom
