@@ -87,14 +87,19 @@ TEST(ScreencopyShots, PointerImageOnlyWhenAsked) {
   EXPECT_EQ(Mismatches(plain.rgb, bare.rgb), 0u);
 
   program.Click({"cb_includecursor", "rdo_cursor_item0"});
-  for (const auto& [x, y] : {std::pair{400, 300}, std::pair{1000, 150}}) {
-    SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
-    session.MovePointer(x, y);
-    const Bmp marked = ReadBmpFile(NextShot(program));
-    ASSERT_EQ(marked.rgb.size(), plain.rgb.size());
-    ExpectPointerAt(x, y, Differences(marked, plain));
-    EXPECT_EQ(Mismatches(marked.rgb, session.GrimWithPointer().rgb), 0u);
-  }
+  // The pointer has long been at its first place; ours is the first copy with it drawn in.
+  Bmp marked = ReadBmpFile(NextShot(program));
+  ASSERT_EQ(marked.rgb.size(), plain.rgb.size());
+  EXPECT_EQ(Mismatches(marked.rgb, session.GrimWithPointer().rgb), 0u);
+  ExpectPointerAt(400, 300, Differences(marked, plain));
+
+  // At the next place grim's picture comes first: it settles once sway has drawn the pointer
+  // there.
+  session.MovePointer(1000, 150);
+  const auto pointed = session.GrimWithPointer();
+  marked = ReadBmpFile(NextShot(program));
+  EXPECT_EQ(Mismatches(marked.rgb, pointed.rgb), 0u);
+  ExpectPointerAt(1000, 150, Differences(marked, plain));
 }
 
 // On a scaled output the picture is in device pixels, and sway's window and bar rectangles
