@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <csetjmp>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,13 +16,9 @@
 #include <thread>
 #include <vector>
 
-// After <cstdio>: jpeglib.h needs FILE and size_t.
-// clang-format off
-#include <jpeglib.h>
-// clang-format on
-
 #include "tests/desktop/harness.h"
 #include "tests/desktop/x_reference.h"
+#include "tests/support/jpeg_decode.h"
 
 namespace pruvo::test {
 namespace {
@@ -62,54 +57,10 @@ fs::path TakeShot(const VirtualDesktop& desktop, const Program& program) {
   return {};
 }
 
-struct Decoded {
-  int width = 0, height = 0, components = 0;
-  Bytes rgb;  // top row first
-  uint32_t Colour(int x, int y) const {
-    const uint8_t* p = &rgb[(size_t(y) * size_t(width) + size_t(x)) * 3];
-    return uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
-  }
-};
-
-struct DecodeError {
-  jpeg_error_mgr pub;
-  std::jmp_buf jump;
-};
-
-[[noreturn]] void DecodeErrorExit(j_common_ptr cinfo) {
-  std::longjmp(reinterpret_cast<DecodeError*>(cinfo->err)->jump, 1);
-}
-
-// Holds nothing with a destructor: the error exit jumps back here.
-int DecodeInto(const Bytes* file, jpeg_decompress_struct* cinfo, DecodeError* err, Decoded* out) {
-  cinfo->err = jpeg_std_error(&err->pub);
-  err->pub.error_exit = DecodeErrorExit;
-  if (setjmp(err->jump) != 0) return err->pub.msg_code;
-  jpeg_create_decompress(cinfo);
-  jpeg_mem_src(cinfo, file->data(), static_cast<unsigned long>(file->size()));
-  jpeg_read_header(cinfo, TRUE);
-  cinfo->out_color_space = JCS_RGB;
-  jpeg_start_decompress(cinfo);
-  out->width = static_cast<int>(cinfo->output_width);
-  out->height = static_cast<int>(cinfo->output_height);
-  out->components = cinfo->output_components;
-  const size_t rowBytes = size_t(out->width) * 3;
-  out->rgb.resize(rowBytes * size_t(out->height));
-  while (cinfo->output_scanline < cinfo->output_height) {
-    JSAMPROW row = out->rgb.data() + rowBytes * cinfo->output_scanline;
-    jpeg_read_scanlines(cinfo, &row, 1);
-  }
-  jpeg_finish_decompress(cinfo);
-  return 0;
-}
-
-Decoded Decode(const Bytes& file) {
-  jpeg_decompress_struct cinfo{};
-  DecodeError err{};
-  Decoded out;
-  const int code = DecodeInto(&file, &cinfo, &err, &out);
-  jpeg_destroy_decompress(&cinfo);
-  EXPECT_EQ(code, 0) << "the decompressor stopped with message code " << code;
+// The shot as libjpeg's own decompressor reads it.
+DecodedJpeg Decode(const Bytes& file) {
+  DecodedJpeg out = DecodeJpeg(file);
+  EXPECT_TRUE(out.Clean()) << out.problem;
   return out;
 }
 
@@ -152,7 +103,7 @@ TEST_P(JpegShot, DecodesToTheScreenWithColoursInPlace) {
   const std::vector<uint32_t> truth = screen.ReadRoot(0, 0, kWidth, kHeight);
   const fs::path shot = TakeShot(desktop, program);
   ASSERT_FALSE(shot.empty());
-  const Decoded picture = Decode(ReadFile(shot));
+  const DecodedJpeg picture = Decode(ReadFile(shot));
   ASSERT_EQ(picture.width, kWidth);
   ASSERT_EQ(picture.height, kHeight);
   ASSERT_EQ(picture.components, 3);

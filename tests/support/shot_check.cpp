@@ -3,19 +3,17 @@
 // libjpeg, a BMP file's headers must describe exactly the bytes it holds, with zero row padding.
 // Usage: shot_check WIDTH HEIGHT FILE...  Prints one line for each file that fails and a
 // summary; the exit status is 1 when any file failed.
-#include <csetjmp>
-#include <cstdint>
-#include <cstdio>
-// After <cstdio>: the JPEG library's header needs size_t and FILE.
-#include <jpeglib.h>
 #include <png.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "tests/support/jpeg_decode.h"
 
 namespace {
 
@@ -85,56 +83,11 @@ void CheckPng(const std::string& path, uint32_t width, uint32_t height) {
   Expect(sized, "size " + std::to_string(image.width) + " x " + std::to_string(image.height));
 }
 
-struct JpegError {
-  jpeg_error_mgr pub;
-  jmp_buf jump;
-  char message[JMSG_LENGTH_MAX] = {};
-  bool warned = false;
-};
-
-void JpegFail(j_common_ptr cinfo) {
-  auto* err = reinterpret_cast<JpegError*>(cinfo->err);
-  err->pub.format_message(cinfo, err->message);
-  longjmp(err->jump, 1);
-}
-
-void JpegMessage(j_common_ptr cinfo, int level) {
-  // Level -1 is a warning about corrupt data, which a viewer shows as grey blocks.
-  auto* err = reinterpret_cast<JpegError*>(cinfo->err);
-  if (level < 0 && !err->warned) {
-    err->warned = true;
-    err->pub.format_message(cinfo, err->message);
-  }
-}
-
-// Returns an empty string when the whole picture decodes, else what went wrong.
-std::string DecodeJpeg(const Bytes* file, jpeg_decompress_struct* cinfo, JpegError* err,
-                       uint32_t* width, uint32_t* height) {
-  cinfo->err = jpeg_std_error(&err->pub);
-  err->pub.error_exit = JpegFail;
-  err->pub.emit_message = JpegMessage;
-  if (setjmp(err->jump)) return err->message;
-  jpeg_create_decompress(cinfo);
-  jpeg_mem_src(cinfo, file->data(), static_cast<unsigned long>(file->size()));
-  jpeg_read_header(cinfo, TRUE);
-  jpeg_start_decompress(cinfo);
-  *width = cinfo->output_width;
-  *height = cinfo->output_height;
-  std::vector<JSAMPLE> row(size_t(cinfo->output_width) * cinfo->output_components);
-  JSAMPROW rows[1] = {row.data()};
-  while (cinfo->output_scanline < cinfo->output_height) jpeg_read_scanlines(cinfo, rows, 1);
-  jpeg_finish_decompress(cinfo);
-  return err->warned ? err->message : "";
-}
-
 void CheckJpeg(const Bytes& file, uint32_t width, uint32_t height) {
-  jpeg_decompress_struct cinfo{};
-  JpegError err;
-  uint32_t w = 0, h = 0;
-  const std::string problem = DecodeJpeg(&file, &cinfo, &err, &w, &h);
-  jpeg_destroy_decompress(&cinfo);
-  Expect(problem.empty(), "libjpeg: " + problem);
-  Expect(w == width && h == height, "size " + std::to_string(w) + " x " + std::to_string(h));
+  const pruvo::test::DecodedJpeg picture = pruvo::test::DecodeJpeg(file);
+  Expect(picture.Clean(), "libjpeg: " + picture.problem);
+  Expect(picture.width == int(width) && picture.height == int(height),
+         "size " + std::to_string(picture.width) + " x " + std::to_string(picture.height));
 }
 
 bool EndsWith(const std::string& s, const std::string& end) {

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +17,7 @@
 // clang-format on
 
 #include "platform/core/exceptions.h"
+#include "tests/support/jpeg_decode.h"
 #include "writers/jpeg_writer.h"
 
 namespace pruvo {
@@ -48,62 +48,15 @@ Rgb Quadrant(int x, int y) {
 }
 
 // The stream as libjpeg's own decompressor reads it.
-struct Decoded {
-  int width = 0, height = 0, components = 0;
-  bool progressive = false;
-  uint16_t quant[2][64] = {};   // natural order
-  std::vector<uint8_t> pixels;  // top row first, RGB or grey
-  Rgb At(int x, int y) const {
-    const uint8_t* p = &pixels[(static_cast<size_t>(y) * width + x) * 3];
-    return {p[0], p[1], p[2]};
-  }
-};
-
-struct DecodeError {
-  jpeg_error_mgr pub;
-  std::jmp_buf jump;
-};
-
-[[noreturn]] void DecodeErrorExit(j_common_ptr cinfo) {
-  std::longjmp(reinterpret_cast<DecodeError*>(cinfo->err)->jump, 1);
-}
-
-// Holds nothing with a destructor: the error exit jumps back here.
-int DecodeInto(const std::vector<uint8_t>* bytes, jpeg_decompress_struct* cinfo, DecodeError* err,
-               Decoded* out) {
-  cinfo->err = jpeg_std_error(&err->pub);
-  err->pub.error_exit = DecodeErrorExit;
-  if (setjmp(err->jump) != 0) return err->pub.msg_code;
-  jpeg_create_decompress(cinfo);
-  jpeg_mem_src(cinfo, bytes->data(), static_cast<unsigned long>(bytes->size()));
-  jpeg_read_header(cinfo, TRUE);
-  for (int t = 0; t < 2; ++t)
-    if (cinfo->quant_tbl_ptrs[t] != nullptr)
-      for (int i = 0; i < 64; ++i) out->quant[t][i] = cinfo->quant_tbl_ptrs[t]->quantval[i];
-  out->progressive = cinfo->progressive_mode != 0;
-  if (cinfo->num_components == 3) cinfo->out_color_space = JCS_RGB;
-  jpeg_start_decompress(cinfo);
-  out->width = static_cast<int>(cinfo->output_width);
-  out->height = static_cast<int>(cinfo->output_height);
-  out->components = cinfo->output_components;
-  const size_t rowBytes = static_cast<size_t>(out->width) * out->components;
-  out->pixels.resize(rowBytes * out->height);
-  while (cinfo->output_scanline < cinfo->output_height) {
-    JSAMPROW row = out->pixels.data() + rowBytes * cinfo->output_scanline;
-    jpeg_read_scanlines(cinfo, &row, 1);
-  }
-  jpeg_finish_decompress(cinfo);
-  return 0;
-}
-
-Decoded Decode(const std::vector<uint8_t>& bytes) {
-  jpeg_decompress_struct cinfo{};
-  DecodeError err{};
-  Decoded out;
-  const int code = DecodeInto(&bytes, &cinfo, &err, &out);
-  jpeg_destroy_decompress(&cinfo);
-  EXPECT_EQ(code, 0) << "the decompressor stopped with message code " << code;
+test::DecodedJpeg Decode(const std::vector<uint8_t>& bytes) {
+  test::DecodedJpeg out = test::DecodeJpeg(bytes);
+  EXPECT_TRUE(out.Clean()) << out.problem;
   return out;
+}
+
+Rgb At(const test::DecodedJpeg& d, int x, int y) {
+  const uint32_t c = d.Colour(x, y);
+  return {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)};
 }
 
 // The marker segments from the start of image up to the start of scan.
@@ -221,7 +174,7 @@ TEST_F(JpegWriter, FileLayoutIsBaselineJfif) {
   EXPECT_EQ(frames, 1);
   EXPECT_EQ(segments.back().marker, 0xDA);
 
-  const Decoded d = Decode(file);
+  const test::DecodedJpeg d = Decode(file);
   EXPECT_EQ(d.width, 37);
   EXPECT_EQ(d.height, 23);
   EXPECT_FALSE(d.progressive);
@@ -247,8 +200,8 @@ TEST_F(JpegWriter, QualityIsLimitedTo1Through100) {
   EXPECT_EQ(Save(b, 101, "q101.jpg"), Save(b, 100, "q100.jpg"));
   EXPECT_NE(Save(b, 50, "q50.jpg"), Save(b, 51, "q51.jpg"));
 
-  const Decoded best = Decode(ReadFile(Path("q255.jpg")));
-  const Decoded worst = Decode(ReadFile(Path("q0.jpg")));
+  const test::DecodedJpeg best = Decode(ReadFile(Path("q255.jpg")));
+  const test::DecodedJpeg worst = Decode(ReadFile(Path("q0.jpg")));
   for (int t = 0; t < 2; ++t) {
     for (int i = 0; i < 64; ++i) {
       EXPECT_EQ(best.quant[t][i], 1);
@@ -258,14 +211,14 @@ TEST_F(JpegWriter, QualityIsLimitedTo1Through100) {
 }
 
 TEST_F(JpegWriter, ColoursAndOrientationSurvive) {
-  const Decoded d = Decode(Save(Picture(96, 64, Quadrant), 90));
+  const test::DecodedJpeg d = Decode(Save(Picture(96, 64, Quadrant), 90));
   ASSERT_EQ(d.width, 96);
   ASSERT_EQ(d.height, 64);
   // Inside each quadrant, away from the edges that chroma subsampling blurs.
   for (int y = 0; y < 64; ++y) {
     for (int x = 0; x < 96; ++x) {
       if (std::abs(x % 48 - 24) > 20 || std::abs(y % 32 - 16) > 12) continue;
-      const Rgb want = Quadrant(x, y), got = d.At(x, y);
+      const Rgb want = Quadrant(x, y), got = At(d, x, y);
       ASSERT_NEAR(got.red, want.red, 8) << x << "," << y;
       ASSERT_NEAR(got.green, want.green, 8) << x << "," << y;
       ASSERT_NEAR(got.blue, want.blue, 8) << x << "," << y;
@@ -274,19 +227,19 @@ TEST_F(JpegWriter, ColoursAndOrientationSurvive) {
 }
 
 TEST_F(JpegWriter, PureRedDecodesRed) {
-  const Decoded d = Decode(Save(Plain(16, 16, {255, 0, 0}), 50));
+  const test::DecodedJpeg d = Decode(Save(Plain(16, 16, {255, 0, 0}), 50));
   ASSERT_EQ(d.components, 3);
-  const Rgb c = d.At(8, 8);
+  const Rgb c = At(d, 8, 8);
   EXPECT_GE(c.red, 245);
   EXPECT_LE(c.green, 10);
   EXPECT_LE(c.blue, 10);
 }
 
 TEST_F(JpegWriter, OnePixelHighIsValid) {
-  const Decoded d = Decode(Save(Plain(5, 1, {0, 0, 255}), 50));
+  const test::DecodedJpeg d = Decode(Save(Plain(5, 1, {0, 0, 255}), 50));
   EXPECT_EQ(d.width, 5);
   EXPECT_EQ(d.height, 1);
-  EXPECT_GE(d.At(4, 0).blue, 245);
+  EXPECT_GE(At(d, 4, 0).blue, 245);
 }
 
 TEST_F(JpegWriter, PictureWithoutPixelsGivesEmptyFile) {
@@ -367,7 +320,7 @@ TEST_F(JpegWriter, GrayscaleAndProgressiveSettingsReachTheEncoder) {
   jpeg.SetCompressionQuality(50);
   jpeg.Assign(Picture(40, 24, Quadrant));
   WriteJpegFile(jpeg, Path("grey.jpg"));
-  const Decoded d = Decode(ReadFile(Path("grey.jpg")));
+  const test::DecodedJpeg d = Decode(ReadFile(Path("grey.jpg")));
   EXPECT_EQ(d.components, 1);
   EXPECT_TRUE(d.progressive);
 }

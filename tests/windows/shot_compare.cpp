@@ -7,20 +7,19 @@
 // BMP and PNG must hold the root's colours exactly, at the precision both keep; JPEG within its
 // error, every channel in its own place.
 // Usage: shot_compare ROOT.xwd SHOT [[stamp] LEFT TOP RIGHT BOTTOM]...
-#include <csetjmp>
-#include <cstdint>
-#include <cstdio>
-// After <cstdio>: the JPEG library's header needs size_t and FILE.
-#include <jpeglib.h>
 #include <png.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "tests/support/jpeg_decode.h"
 
 namespace {
 
@@ -145,47 +144,14 @@ Picture ReadPng(const std::string& path) {
   return picture;
 }
 
-struct JpegError {
-  jpeg_error_mgr pub;
-  jmp_buf jump;
-};
-
-void JpegFail(j_common_ptr cinfo) {
-  longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1);
-}
-
-// No C++ object lives in this frame: the jump leaves nothing behind.
-bool DecodeJpeg(const Bytes* file, jpeg_decompress_struct* cinfo, JpegError* err, Bytes* out,
-                int* width, int* height) {
-  cinfo->err = jpeg_std_error(&err->pub);
-  err->pub.error_exit = JpegFail;
-  if (setjmp(err->jump)) return false;
-  jpeg_create_decompress(cinfo);
-  jpeg_mem_src(cinfo, file->data(), static_cast<unsigned long>(file->size()));
-  jpeg_read_header(cinfo, TRUE);
-  cinfo->out_color_space = JCS_RGB;
-  jpeg_start_decompress(cinfo);
-  *width = int(cinfo->output_width);
-  *height = int(cinfo->output_height);
-  out->resize(size_t(*width) * size_t(*height) * 3);
-  while (cinfo->output_scanline < cinfo->output_height) {
-    JSAMPROW row = out->data() + size_t(cinfo->output_scanline) * size_t(*width) * 3;
-    jpeg_read_scanlines(cinfo, &row, 1);
-  }
-  jpeg_finish_decompress(cinfo);
-  return true;
-}
-
 Picture ReadJpeg(const Bytes& file) {
-  jpeg_decompress_struct cinfo{};
-  JpegError err{};
-  Bytes pixels;
+  const pruvo::test::DecodedJpeg decoded = pruvo::test::DecodeJpeg(file);
+  if (!decoded.Clean()) throw std::runtime_error("libjpeg: " + decoded.problem);
   Picture picture;
-  const bool ok = DecodeJpeg(&file, &cinfo, &err, &pixels, &picture.width, &picture.height);
-  jpeg_destroy_decompress(&cinfo);
-  if (!ok) throw std::runtime_error("libjpeg cannot decode it");
-  for (size_t i = 0; i + 2 < pixels.size(); i += 3)
-    picture.rgb.push_back(uint32_t(pixels[i]) << 16 | uint32_t(pixels[i + 1]) << 8 | pixels[i + 2]);
+  picture.width = decoded.width;
+  picture.height = decoded.height;
+  for (int y = 0; y < decoded.height; ++y)
+    for (int x = 0; x < decoded.width; ++x) picture.rgb.push_back(decoded.Colour(x, y));
   return picture;
 }
 
