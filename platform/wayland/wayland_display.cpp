@@ -42,29 +42,15 @@ Rect DevicePixels(const QScreen* screen) {
                 screen->devicePixelRatio());
 }
 
-Rect Union(const Rect& a, const Rect& b) {
-  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-          std::max(a.bottom, b.bottom)};
-}
-
 const char* const kUnreadable = "The desktop's screenshot cannot be read: ";
 
 // While GNOME's question is open the portal sends no answer at all: the shot waits only long
 // enough for a quick answer, then says what to do.
 constexpr std::chrono::seconds kQuestionWait{3};
 
-// What of `source` a picture of `width` x `height` pixels at the desktop's top-left gives, within
-// the bitmap as well, in desktop coordinates.
-Rect AreaToRead(const Rect& source, const Rect& desktop, int width, int height,
-                const TBitmap& bitmap) {
-  return {std::max(source.left, desktop.left), std::max(source.top, desktop.top),
-          std::min({source.right, desktop.left + width, source.left + bitmap.Width()}),
-          std::min({source.bottom, desktop.top + height, source.top + bitmap.Height()})};
-}
-
-Rect Relative(const Rect& area, const Rect& source) {
-  return {area.left - source.left, area.top - source.top, area.right - source.left,
-          area.bottom - source.top};
+// A picture of `width` x `height` pixels with its top-left pixel at `origin`'s top-left corner.
+Rect PictureAt(const Rect& origin, int width, int height) {
+  return {origin.left, origin.top, origin.left + width, origin.top + height};
 }
 
 // Copies what `picture` (its top-left pixel at `origin`'s top-left) holds of `source` into the
@@ -74,7 +60,7 @@ Rect CopyPicture(QImage picture, const Rect& source, const Rect& origin, TBitmap
       picture.format() != QImage::Format_ARGB32_Premultiplied) {
     picture = picture.convertToFormat(QImage::Format_RGB32);
   }
-  const Rect area = AreaToRead(source, origin, picture.width(), picture.height(), bitmap);
+  const Rect area = ReadArea(source, PictureAt(origin, picture.width(), picture.height()), bitmap);
   if (area.Width() <= 0 || area.Height() <= 0) return {};
   const size_t bytes = static_cast<size_t>(area.Width()) * 4;
   for (int y = area.top; y < area.bottom; ++y) {
@@ -85,7 +71,7 @@ Rect CopyPicture(QImage picture, const Rect& source, const Rect& origin, TBitmap
     // The display's pixels carry no alpha: the top byte is 0, as on X11.
     for (int x = 0; x < area.Width(); ++x) to[x] &= 0x00FFFFFFu;
   }
-  return Relative(area, source);
+  return RelativeTo(area, source);
 }
 
 // The toolkit's reader, for the forms of PNG (or other formats) that our reader leaves alone.
@@ -169,9 +155,7 @@ class WaylandDisplay : public Display {
       // follows copies it.
       windowPicture_ = kwin_->ActiveWindow(withFrame, pointer_);
       if (windowPicture_.isNull()) return std::nullopt;
-      const Rect desktop = DesktopRect();
-      windowRect_ = {desktop.left, desktop.top, desktop.left + windowPicture_.width(),
-                     desktop.top + windowPicture_.height()};
+      windowRect_ = PictureAt(DesktopRect(), windowPicture_.width(), windowPicture_.height());
       return windowRect_;
     }
     if (windowPlace_ && window == kActiveWindow) {
@@ -216,12 +200,12 @@ class WaylandDisplay : public Display {
     const Rect desktop = DesktopRect();
     try {
       PngReader picture = PngReader::Open(file.Path());
-      const Rect area = AreaToRead(source, desktop, picture.Width(), picture.Height(), bitmap);
+      const Rect area =
+          ReadArea(source, PictureAt(desktop, picture.Width(), picture.Height()), bitmap);
       if (area.Width() <= 0 || area.Height() <= 0) return {};
-      picture.Decode({area.left - desktop.left, area.top - desktop.top, area.right - desktop.left,
-                      area.bottom - desktop.top},
-                     bitmap, {area.left - source.left, area.top - source.top});
-      return Relative(area, source);
+      picture.Decode(RelativeTo(area, desktop), bitmap,
+                     {area.left - source.left, area.top - source.top});
+      return RelativeTo(area, source);
     } catch (const EPngNotSupported&) {
       return ReadWithToolkit(file.Path(), source, desktop, bitmap);
     } catch (const EOutOfMemory&) {

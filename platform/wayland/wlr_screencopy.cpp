@@ -393,19 +393,12 @@ Rect WlrScreencopy::Read(const Rect& source, TBitmap& bitmap, bool pointer) {
   }
 
   // What the outputs cover of the source, within the bitmap.
-  const auto within = [&](const Rect& r) {
-    return Rect{std::max(r.left, source.left), std::max(r.top, source.top),
-                std::min({r.right, source.right, source.left + bitmap.Width()}),
-                std::min({r.bottom, source.bottom, source.top + bitmap.Height()})};
-  };
   Rect covered{};
   bool any = false;
   for (const auto& c : captures) {
-    const Rect area = within(c->Place());
+    const Rect area = ReadArea(source, c->Place(), bitmap);
     if (area.Width() <= 0 || area.Height() <= 0) continue;
-    covered = any ? Rect{std::min(covered.left, area.left), std::min(covered.top, area.top),
-                         std::max(covered.right, area.right), std::max(covered.bottom, area.bottom)}
-                  : area;
+    covered = any ? Union(covered, area) : area;
     any = true;
   }
   if (!any) return {};
@@ -419,7 +412,7 @@ Rect WlrScreencopy::Read(const Rect& source, TBitmap& bitmap, bool pointer) {
   }
   for (const auto& c : captures) {
     const Rect place = c->Place();
-    const Rect area = within(place);
+    const Rect area = ReadArea(source, place, bitmap);
     if (area.Width() <= 0 || area.Height() <= 0) continue;
     const ShmBuffer& b = c->output->buffer;
     const bool flipped = (c->flags & ZWLR_SCREENCOPY_FRAME_V1_FLAGS_Y_INVERT) != 0;
@@ -443,8 +436,7 @@ Rect WlrScreencopy::Read(const Rect& source, TBitmap& bitmap, bool pointer) {
       }
     }
   }
-  return {covered.left - source.left, covered.top - source.top, covered.right - source.left,
-          covered.bottom - source.top};
+  return RelativeTo(covered, source);
 }
 
 }  // namespace pruvo

@@ -60,14 +60,6 @@ Reply<T> Ask(xcb_connection_t* c, Fn replyFn, Cookie cookie, uint8_t* errorCode 
   return reply;
 }
 
-Rect Intersect(const Rect& a, const Rect& b) {
-  Rect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-         std::min(a.bottom, b.bottom)};
-  if (r.right < r.left) r.right = r.left;
-  if (r.bottom < r.top) r.bottom = r.top;
-  return r;
-}
-
 int ClampToInt(int64_t v) {
   return static_cast<int>(std::clamp<int64_t>(v, INT_MIN, INT_MAX));
 }
@@ -242,12 +234,8 @@ class X11Display final : public Display {
 
   Rect ReadPixels(const Rect& source, TBitmap& bitmap) override {
     // Clip to the root window and to the bitmap.
-    Rect src = Intersect(source, DesktopRect());
-    const Rect target = Intersect({src.left - source.left, src.top - source.top,
-                                   src.right - source.left, src.bottom - source.top},
-                                  {0, 0, bitmap.Width(), bitmap.Height()});
-    src = {source.left + target.left, source.top + target.top, source.left + target.right,
-           source.top + target.bottom};
+    const Rect src = ReadArea(source, DesktopRect(), bitmap);
+    const Rect target = RelativeTo(src, source);
     if (target.Width() <= 0 || target.Height() <= 0) return {};
 
     const size_t rowBytes = ServerRowBytes(target.Width());
