@@ -90,10 +90,6 @@ void CheckJpeg(const Bytes& file, uint32_t width, uint32_t height) {
          "size " + std::to_string(picture.width) + " x " + std::to_string(picture.height));
 }
 
-bool EndsWith(const std::string& s, const std::string& end) {
-  return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -107,11 +103,11 @@ int main(int argc, char** argv) {
   for (int i = 3; i < argc; ++i) {
     const std::string path = argv[i];
     try {
-      if (EndsWith(path, ".bmp")) {
+      if (path.ends_with(".bmp")) {
         CheckBmp(ReadAll(path), width, height);
-      } else if (EndsWith(path, ".png")) {
+      } else if (path.ends_with(".png")) {
         CheckPng(path, width, height);
-      } else if (EndsWith(path, ".jpg")) {
+      } else if (path.ends_with(".jpg")) {
         CheckJpeg(ReadAll(path), width, height);
       } else {
         throw std::runtime_error("not a shot's extension");

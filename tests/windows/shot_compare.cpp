@@ -155,10 +155,6 @@ Picture ReadJpeg(const Bytes& file) {
   return picture;
 }
 
-bool EndsWith(const std::string& s, const std::string& end) {
-  return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -189,8 +185,8 @@ int main(int argc, char** argv) {
       }
       return -1;
     };
-    const bool jpeg = EndsWith(path, ".jpg");
-    const Picture shot = EndsWith(path, ".png") ? ReadPng(path)
+    const bool jpeg = path.ends_with(".jpg");
+    const Picture shot = path.ends_with(".png") ? ReadPng(path)
                          : jpeg                 ? ReadJpeg(ReadAll(path))
                                                 : ReadBmp(ReadAll(path));
     if (shot.width != root.width || shot.height != root.height) {
