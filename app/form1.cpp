@@ -388,13 +388,10 @@ void TForm1::FormCreate() {
   // Only the last folder is made; when it exists or cannot be made, the shot reports it.
   QDir().mkdir(QString::fromStdString(command_.ShotFolder()));
 
-  edt_datepositionx->setText(QString::number(screen.right - 80));
-  edt_datepositiony->setText(QString::number(screen.bottom - 20));
-  edt_timepositionx->setText(QString::number(screen.right - 80));
-  edt_timepositiony->setText(QString::number(screen.bottom - 40));
-  edt_customtext->setText("ScreenShot");
-  edt_customtextpositionx->setText(QString::number(screen.right - 300));
-  edt_customtextpositiony->setText(QString::number(screen.top + 10));
+  for (const auto& [name, text] : StampStartTexts(screen)) {
+    findChild<QLineEdit*>(QString::fromUtf8(name.data(), qsizetype(name.size())))
+        ->setText(QString::fromStdString(text));
+  }
 
   if (!display_.ReadsPointer()) LimitCursorControls();
 
@@ -546,10 +543,7 @@ void TForm1::shp_colourMouseUp() {
 }
 
 void TForm1::TimerIconTimer() {
-  const std::string time = command_.Texts().TimeText();
-  const std::string date = command_.Texts().DateText();
-  const QString middle =
-      QString::fromStdString(time + " " + date + " " + std::to_string(command_.ShotCount()));
+  const QString middle = QString::fromStdString(command_.LiveStatus());
   if (edt_namedatetimenumber->text() != middle) edt_namedatetimenumber->setText(middle);
   command_.NoteLiveStatusRefreshed();
   UpdateCursorPreview();

@@ -84,4 +84,14 @@ std::span<const std::string_view> FormTabOrder() {
   return kTabOrder;
 }
 
+std::vector<StartText> StampStartTexts(const Rect& monitor) {
+  return {{"edt_datepositionx", std::to_string(monitor.right - 80)},
+          {"edt_datepositiony", std::to_string(monitor.bottom - 20)},
+          {"edt_timepositionx", std::to_string(monitor.right - 80)},
+          {"edt_timepositiony", std::to_string(monitor.bottom - 40)},
+          {"edt_customtext", "ScreenShot"},
+          {"edt_customtextpositionx", std::to_string(monitor.right - 300)},
+          {"edt_customtextpositiony", std::to_string(monitor.top + 10)}};
+}
+
 }  // namespace pruvo

@@ -4,7 +4,11 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/core/display.h"
 
 namespace pruvo {
 
@@ -48,5 +52,14 @@ std::span<const FormControl> FormControls();
 // The controls that take the focus, in the order Tab walks them; a radio group stands for its
 // items, top to bottom.
 std::span<const std::string_view> FormTabOrder();
+
+// The stamp fields' texts at start, by the primary monitor's place: date and time near its
+// bottom-right corner, the custom text near its top-right, so that they land on it in a desktop
+// shot.
+struct StartText {
+  std::string_view name;
+  std::string text;
+};
+std::vector<StartText> StampStartTexts(const Rect& monitor);
 
 }  // namespace pruvo

@@ -39,6 +39,10 @@ ShotCommand::ShotCommand(ShotControls& controls, Display& display, std::string s
       shotFolder_(std::move(shotFolder)),
       stampFont_(LoadStampFont(display.PixelsPerInchY())) {}
 
+std::string ShotCommand::LiveStatus() const {
+  return texts_.TimeText() + " " + texts_.DateText() + " " + std::to_string(shotCount_);
+}
+
 const StampFont& ShotCommand::Font() const {
   if (!stampFont_) throw Exception("This build renders no text");
   return *stampFont_;

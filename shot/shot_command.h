@@ -25,12 +25,12 @@ class ShotCommand {
 
   // Shots begun since start.
   int32_t ShotCount() const { return shotCount_; }
+  // The name middle the live-status refresh shows: the time, the date and the shot count.
+  std::string LiveStatus() const;
   // Called by the live-status refresh each time it rewrites the name middle.
   void NoteLiveStatusRefreshed() { refreshedSinceShot_ = true; }
 
   const std::string& ShotFolder() const { return shotFolder_; }
-  // The time and date texts, with the locale read when the command was made.
-  const DateTimeTexts& Texts() const { return texts_; }
 
  private:
   // The output path without its extension.

@@ -285,13 +285,7 @@ void Win32Form::FormCreate() {
   // Only the last folder is made; when it exists or cannot be made, the shot reports it.
   CreateDirectoryW(WideFromUtf8(command_->ShotFolder()).c_str(), nullptr);
 
-  SetText(Find("edt_datepositionx"), std::to_string(screen.right - 80));
-  SetText(Find("edt_datepositiony"), std::to_string(screen.bottom - 20));
-  SetText(Find("edt_timepositionx"), std::to_string(screen.right - 80));
-  SetText(Find("edt_timepositiony"), std::to_string(screen.bottom - 40));
-  SetText(Find("edt_customtext"), "ScreenShot");
-  SetText(Find("edt_customtextpositionx"), std::to_string(screen.right - 300));
-  SetText(Find("edt_customtextpositiony"), std::to_string(screen.top + 10));
+  for (const auto& [name, text] : StampStartTexts(screen)) SetText(Find(name), text);
 
   TimerIconTimer();
   SetTimer(window_, kTimerIcon, 100, nullptr);
@@ -384,8 +378,7 @@ void Win32Form::shp_colourMouseUp() {
 }
 
 void Win32Form::TimerIconTimer() {
-  const std::string middle = command_->Texts().TimeText() + " " + command_->Texts().DateText() +
-                             " " + std::to_string(command_->ShotCount());
+  const std::string middle = command_->LiveStatus();
   if (Text(edt_namedatetimenumber) != middle) SetText(edt_namedatetimenumber, middle);
   command_->NoteLiveStatusRefreshed();
   UpdateCursorPreview();
