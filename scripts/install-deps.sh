@@ -80,9 +80,9 @@ fi
 # with it.
 if ! dpkg-query -W -f='${Status}' locales-all 2>/dev/null | grep -q "ok installed"; then
   libc_version=$(dpkg-query -W -f='${Version}' libc-bin)
-  $SUDO apt-get update -qq
-  if ! DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends \
+  "${apt_get[@]}" update -qq
+  if ! DEBIAN_FRONTEND=noninteractive "${apt_get[@]}" install -y -qq --no-install-recommends \
     "locales-all=$libc_version" 2>/dev/null; then
-    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends locales-all
+    DEBIAN_FRONTEND=noninteractive "${apt_get[@]}" install -y -qq --no-install-recommends locales-all
   fi
 fi
