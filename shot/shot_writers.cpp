@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <iterator>
 
+#include "formats/bmp/bmp_writer.h"
+#include "formats/jpeg/jpeg_writer.h"
+#include "formats/png/png_writer.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/intconv.h"
-#include "platform/png/png_writer.h"
-#include "writers/bmp_writer.h"
-#include "writers/jpeg_writer.h"
 
 namespace pruvo {
 

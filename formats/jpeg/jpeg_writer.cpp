@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "writers/jpeg_writer.h"
+#include "formats/jpeg/jpeg_writer.h"
 
 #include <csetjmp>
 #include <cstddef>

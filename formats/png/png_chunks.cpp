@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/png/png_chunks.h"
+#include "formats/png/png_chunks.h"
 
 #include <algorithm>
 #include <climits>
@@ -13,7 +13,7 @@
 #include <immintrin.h>
 #endif
 
-#include "platform/png/png_writer.h"
+#include "formats/png/png_writer.h"
 
 namespace pruvo {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/png/png_writer.h"
+#include "formats/png/png_writer.h"
 
 #include <algorithm>
 

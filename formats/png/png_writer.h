@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "formats/png/png_chunks.h"
 #include "platform/core/bitmap.h"
-#include "platform/png/png_chunks.h"
 
 namespace pruvo {
 
