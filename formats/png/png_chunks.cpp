@@ -280,10 +280,10 @@ void TChunk::WriteFramed(ByteSink& sink, const png::ChunkType& type,
   std::memcpy(head + 4, type.data(), 4);                          // chunk type
   uint8_t tail[4];
   png::Put32BigEndian(tail, png::ChunkCrc(type, data));  // CRC of type and data
-  const struct iovec pieces[3] = {
-      {head, sizeof head},
-      {const_cast<uint8_t*>(data.data()), data.size()},
-      {tail, sizeof tail},
+  const ByteSpan pieces[3] = {
+      BytesOf(head, sizeof head),
+      BytesOf(data.data(), data.size()),
+      BytesOf(tail, sizeof tail),
   };
   sink.WritePieces(pieces);
 }
