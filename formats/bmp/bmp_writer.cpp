@@ -26,7 +26,7 @@ constexpr size_t kConvertChunkBytes = size_t{1} << 20;
 
 }  // namespace
 
-void WriteBmp(const TBitmap& bitmap, ByteSink& sink) {
+void EncodeBmp(const TBitmap& bitmap, const BmpOptions&, ByteSink& sink) {
   if (bitmap.Empty()) return;
 
   const int bits = bitmap.BitsPerPixel();
@@ -81,7 +81,7 @@ void WriteBmp(const TBitmap& bitmap, ByteSink& sink) {
 }
 
 void WriteBmpFile(const TBitmap& bitmap, const std::string& path) {
-  EncodeToFile(path, [&bitmap](ByteSink& sink) { WriteBmp(bitmap, sink); });
+  EncodeToFile(path, [&bitmap](ByteSink& sink) { EncodeBmp(bitmap, BmpOptions{}, sink); });
 }
 
 }  // namespace pruvo

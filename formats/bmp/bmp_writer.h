@@ -5,18 +5,21 @@
 
 #include <string>
 
-#include "platform/core/bitmap.h"
-#include "platform/core/byte_sink.h"
+#include "formats/encoder.h"
 
 namespace pruvo {
 
-// The 14-byte file header, the 40-byte information header, the colour table (8 bits or fewer)
-// and the rows, bottom row first. A bitmap without pixels gives no bytes. Raises EOutOfResources
-// for a picture too large for the format's 32-bit sizes, and what the sink raises.
-void WriteBmp(const TBitmap& bitmap, ByteSink& sink);
+// The file keeps the bitmap's own depth: there is nothing to choose.
+struct BmpOptions {};
 
-// Creates the file (replacing one of that name) before anything else, then writes the bitmap
-// into it. Raises EFCreateError and EWriteError.
+// The 14-byte file header, the 40-byte information header, the colour table (8 bits or fewer)
+// and the rows, bottom row first. Raises EOutOfResources for a picture too large for the format's
+// 32-bit sizes, and what the sink raises.
+void EncodeBmp(const TBitmap& bitmap, const BmpOptions& options, ByteSink& sink);
+
+// Makes the file before anything else (EncodeToFile: unnamed until it is complete, then given
+// its name, which must be free), and encodes the bitmap into it. Raises EFCreateError ("File
+// exists" for a name taken) and EWriteError; after a failure there is no file.
 void WriteBmpFile(const TBitmap& bitmap, const std::string& path);
 
 }  // namespace pruvo

@@ -233,4 +233,8 @@ std::unique_ptr<TJPEGImage> BitmapToJpeg(const TBitmap& bitmap, uint8_t quality)
   return jpeg;
 }
 
+void EncodeJpeg(const TBitmap& bitmap, const JpegOptions& options, ByteSink& sink) {
+  BitmapToJpeg(bitmap, options.quality)->WriteToStream(sink);
+}
+
 }  // namespace pruvo

@@ -68,6 +68,10 @@ std::unique_ptr<TPNGObject> BitmapToPng(const TBitmap& bitmap) {
   return png;
 }
 
+void EncodePng(const TBitmap& bitmap, const PngOptions&, ByteSink& sink) {
+  BitmapToPng(bitmap)->WriteToStream(sink);
+}
+
 void WritePngFile(const TPNGObject& png, const std::string& path) {
   EncodeToFile(path, [&png](ByteSink& sink) { png.WriteToStream(sink); });
 }
