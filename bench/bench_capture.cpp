@@ -20,7 +20,7 @@
 #include "shot/capture.h"
 #include "tests/support/fixed_controls.h"
 #include "shot/shot_command.h"
-#include "writers/bmp_writer.h"
+#include "formats/bmp/bmp_writer.h"
 
 // Xlib last: its macros must not reach the project's headers.
 #include <X11/Xlib.h>

@@ -24,7 +24,7 @@
 #include "bench/picture_sizes.h"
 #include "bench/ratio_reporter.h"
 #include "bench/screen_picture.h"
-#include "writers/jpeg_writer.h"
+#include "formats/jpeg/jpeg_writer.h"
 
 namespace pruvo {
 namespace {

@@ -33,7 +33,7 @@
 #include "bench/picture_sizes.h"
 #include "bench/ratio_reporter.h"
 #include "bench/screen_picture.h"
-#include "platform/png/png_writer.h"
+#include "formats/png/png_writer.h"
 
 #include "bench/heap_counter.h"
 

@@ -32,7 +32,7 @@
 #include "bench/ratio_reporter.h"
 #include "bench/screen_picture.h"
 #include "platform/core/bitmap.h"
-#include "platform/png/png_reader.h"
+#include "formats/png/png_reader.h"
 #include "tests/support/png_files.h"
 
 namespace pruvo {

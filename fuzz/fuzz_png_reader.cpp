@@ -15,8 +15,8 @@
 
 #include "platform/core/bitmap.h"
 #include "platform/core/exceptions.h"
-#include "platform/png/png_format.h"
-#include "platform/png/png_reader.h"
+#include "formats/png/png_format.h"
+#include "formats/png/png_reader.h"
 #include "tests/support/png_files.h"
 
 namespace {

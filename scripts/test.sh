@@ -33,7 +33,7 @@ bash scripts/install-deps.sh
 if wants format; then
   echo "== format"
   mapfile -t sources < <(git ls-files 'app/*.cpp' 'app/*.h' 'platform/*.cpp' 'platform/*.h' \
-    'shot/*.cpp' 'shot/*.h' 'writers/*.cpp' 'writers/*.h')
+    'shot/*.cpp' 'shot/*.h' 'formats/*.cpp' 'formats/*.h')
   clang-format --dry-run --Werror "${sources[@]}"
 fi
 

@@ -5,44 +5,47 @@
 #include <cstdint>
 #include <iterator>
 
+#include "formats/bmp/bmp_writer.h"
+#include "formats/encoder.h"
+#include "formats/jpeg/jpeg_writer.h"
+#include "formats/png/png_writer.h"
+#include "platform/core/byte_sink.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/intconv.h"
-#include "platform/png/png_writer.h"
-#include "writers/bmp_writer.h"
-#include "writers/jpeg_writer.h"
 
 namespace pruvo {
 
 namespace {
 
-void WriteBmpShot(std::unique_ptr<TBitmap>& ShotBitmap, const ShotControls&,
-                  const std::function<std::string()>& file) {
-  WriteBmpFile(*ShotBitmap, file());
+// Each format's options as the controls give them.
+BmpOptions BmpOptionsOf(const ShotControls&) {
+  return {};
 }
 
-// The JPEG and PNG objects hold their own copy of the pixels: the bitmap goes before the file
-// is written.
-void WriteJpegShot(std::unique_ptr<TBitmap>& ShotBitmap, const ShotControls& controls,
-                   const std::function<std::string()>& file) {
+JpegOptions JpegOptionsOf(const ShotControls& controls) {
   // The quality byte is the field's value modulo 256.
-  const auto quality =
-      static_cast<uint8_t>(static_cast<uint32_t>(StrToInt(controls.JpegQuality())) & 0xFF);
-  auto ShotJpeg = BitmapToJpeg(*ShotBitmap, quality);
-  ShotBitmap.reset();
-  WriteJpegFile(*ShotJpeg, file());
+  return {.quality =
+              static_cast<uint8_t>(static_cast<uint32_t>(StrToInt(controls.JpegQuality())) & 0xFF)};
 }
 
-void WritePngShot(std::unique_ptr<TBitmap>& ShotBitmap, const ShotControls&,
-                  const std::function<std::string()>& file) {
-  auto ShotPng = BitmapToPng(*ShotBitmap);
+PngOptions PngOptionsOf(const ShotControls&) {
+  return {};
+}
+
+// The options are read before the file is made, so that a bad quality field is the failure
+// reported; the bitmap is encoded straight into the file and released once it is written.
+template <typename Options, Options (*optionsOf)(const ShotControls&), Encoder<Options> encode>
+void WriteShot(std::unique_ptr<TBitmap>& ShotBitmap, const ShotControls& controls,
+               const std::function<std::string()>& file) {
+  const Options options = optionsOf(controls);
+  EncodeToFile(file(), [&](ByteSink& sink) { encode(*ShotBitmap, options, sink); });
   ShotBitmap.reset();
-  WritePngFile(*ShotPng, file());
 }
 
 constexpr ShotFileType kShotFileTypes[] = {
-    {ImageFileType::Bmp, ".bmp", WriteBmpShot},
-    {ImageFileType::Jpg, ".jpg", WriteJpegShot},
-    {ImageFileType::Png, ".png", WritePngShot},
+    {ImageFileType::Bmp, ".bmp", WriteShot<BmpOptions, BmpOptionsOf, EncodeBmp>},
+    {ImageFileType::Jpg, ".jpg", WriteShot<JpegOptions, JpegOptionsOf, EncodeJpeg>},
+    {ImageFileType::Png, ".png", WriteShot<PngOptions, PngOptionsOf, EncodePng>},
 };
 
 }  // namespace

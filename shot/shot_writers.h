@@ -12,9 +12,10 @@
 
 namespace pruvo {
 
-// Writes the shot's file and may release the bitmap as soon as it has what it needs. `file`
-// names the file and is called just before the file is created, so that a failure of an earlier
-// step (the JPEG quality field) is the one reported.
+// Writes the shot's file, encoding the bitmap with its format's options (formats/encoder.h), and
+// releases the bitmap once the file is written. `file` names the file and is called just before
+// the file is created, so that a failure of an earlier step (the JPEG quality field) is the one
+// reported.
 using ShotWriter = void (*)(std::unique_ptr<TBitmap>& ShotBitmap, const ShotControls& controls,
                             const std::function<std::string()>& file);
 

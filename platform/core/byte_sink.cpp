@@ -7,19 +7,18 @@
 
 namespace pruvo {
 
-void ByteSink::Write(std::span<const std::byte> bytes) {
-  const struct iovec piece = {const_cast<std::byte*>(bytes.data()), bytes.size()};
-  WritePieces({&piece, 1});
+void ByteSink::Write(ByteSpan bytes) {
+  WritePieces({&bytes, 1});
 }
 
-void FileSink::WritePieces(std::span<const struct iovec> pieces) {
+void FileSink::WritePieces(std::span<const ByteSpan> pieces) {
   size_t total = 0;
-  for (const struct iovec& piece : pieces) total += piece.iov_len;
+  for (const ByteSpan& piece : pieces) total += piece.size();
   if (total <= kGatherBytes - used_) {
-    for (const struct iovec& piece : pieces) {
-      if (piece.iov_len == 0) continue;
-      std::memcpy(gathered_.data() + used_, piece.iov_base, piece.iov_len);
-      used_ += piece.iov_len;
+    for (const ByteSpan& piece : pieces) {
+      if (piece.empty()) continue;
+      std::memcpy(gathered_.data() + used_, piece.data(), piece.size());
+      used_ += piece.size();
     }
     return;
   }
@@ -30,10 +29,10 @@ void FileSink::WritePieces(std::span<const struct iovec> pieces) {
     file_.WriteVector(pieces);
     return;
   }
-  struct iovec all[kMaxPieces];
+  ByteSpan all[kMaxPieces];
   size_t n = 0;
-  if (used_ > 0) all[n++] = {gathered_.data(), used_};
-  for (const struct iovec& piece : pieces) all[n++] = piece;
+  if (used_ > 0) all[n++] = BytesOf(gathered_.data(), used_);
+  for (const ByteSpan& piece : pieces) all[n++] = piece;
   used_ = 0;
   file_.WriteVector({all, n});
 }
@@ -45,10 +44,10 @@ void FileSink::Flush() {
   file_.Write(std::as_bytes(std::span(gathered_.data(), size)));
 }
 
-void MemorySink::WritePieces(std::span<const struct iovec> pieces) {
-  for (const struct iovec& piece : pieces) {
-    const auto* p = static_cast<const uint8_t*>(piece.iov_base);
-    bytes_.insert(bytes_.end(), p, p + piece.iov_len);
+void MemorySink::WritePieces(std::span<const ByteSpan> pieces) {
+  for (const ByteSpan& piece : pieces) {
+    const auto* p = reinterpret_cast<const uint8_t*>(piece.data());
+    bytes_.insert(bytes_.end(), p, p + piece.size());
   }
 }
 

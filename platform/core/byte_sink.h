@@ -4,8 +4,6 @@
 // pieces to the sink.
 #pragma once
 
-#include <sys/uio.h>
-
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +11,8 @@
 #include <span>
 #include <string>
 #include <vector>
+
+#include "platform/core/byte_span.h"
 
 namespace pruvo {
 
@@ -22,8 +22,8 @@ class ByteSink {
  public:
   virtual ~ByteSink() = default;
   // Takes the pieces in order, every byte of them, or raises.
-  virtual void WritePieces(std::span<const struct iovec> pieces) = 0;
-  void Write(std::span<const std::byte> bytes);
+  virtual void WritePieces(std::span<const ByteSpan> pieces) = 0;
+  void Write(ByteSpan bytes);
 };
 
 // Writes to an open file. Small pieces are gathered, and a large piece leaves together with
@@ -32,7 +32,7 @@ class ByteSink {
 class FileSink : public ByteSink {
  public:
   explicit FileSink(OutputFile& file) : file_(file) {}
-  void WritePieces(std::span<const struct iovec> pieces) override;
+  void WritePieces(std::span<const ByteSpan> pieces) override;
   void Flush();
 
  private:
@@ -45,7 +45,7 @@ class FileSink : public ByteSink {
 // Collects the bytes in memory.
 class MemorySink : public ByteSink {
  public:
-  void WritePieces(std::span<const struct iovec> pieces) override;
+  void WritePieces(std::span<const ByteSpan> pieces) override;
   const std::vector<uint8_t>& Bytes() const { return bytes_; }
 
  private:

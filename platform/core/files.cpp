@@ -16,9 +16,8 @@ int UniqueFd::Close() noexcept {
   return fd >= 0 ? ::close(fd) : 0;
 }
 
-void OutputFile::Write(std::span<const std::byte> bytes) {
-  const struct iovec piece = {const_cast<std::byte*>(bytes.data()), bytes.size()};
-  WriteVector({&piece, 1});
+void OutputFile::Write(ByteSpan bytes) {
+  WriteVector({&bytes, 1});
 }
 
 OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {

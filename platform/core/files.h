@@ -3,12 +3,12 @@
 // never in place of another.
 #pragma once
 
-#include <sys/uio.h>
-
 #include <cstddef>
 #include <span>
 #include <string>
 #include <utility>
+
+#include "platform/core/byte_span.h"
 
 namespace pruvo {
 
@@ -67,9 +67,9 @@ class OutputFile {
 
   // Writes every byte or raises EWriteError ("Stream write error"); retries a write that the
   // kernel took in part, and stops at a write that makes no progress.
-  void Write(std::span<const std::byte> bytes);
-  // The same for a list of pieces, in one system call where the kernel allows.
-  void WriteVector(std::span<const struct iovec> pieces);
+  void Write(ByteSpan bytes);
+  // The same for a list of pieces, in one system call where the system allows.
+  void WriteVector(std::span<const ByteSpan> pieces);
 
   int Descriptor() const { return fd_.Get(); }
   // Gives the complete file its name and closes it. A file that took the name meanwhile is left

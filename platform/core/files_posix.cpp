@@ -5,6 +5,7 @@
 #include <limits.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -64,9 +65,12 @@ void OutputFile::Discard() noexcept {
   temporary_.clear();
 }
 
-void OutputFile::WriteVector(std::span<const struct iovec> pieces) {
-  // A private copy, so that a piece the kernel took in part is continued where it stopped.
-  std::vector<struct iovec> rest(pieces.begin(), pieces.end());
+void OutputFile::WriteVector(std::span<const ByteSpan> pieces) {
+  // writev's own list, which is also where a piece the kernel took in part is continued.
+  std::vector<struct iovec> rest(pieces.size());
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    rest[i] = {const_cast<std::byte*>(pieces[i].data()), pieces[i].size()};
+  }
   size_t first = 0;
   for (;;) {
     while (first < rest.size() && rest[first].iov_len == 0) ++first;

@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "formats/png/png_reader.h"
 #include "platform/core/exceptions.h"
-#include "platform/png/png_reader.h"
 #include "platform/wayland/kwin_active_window.h"
 #include "platform/wayland/kwin_screenshot.h"
 #include "platform/wayland/screenshot_permission.h"

@@ -92,11 +92,11 @@ void OutputFile::Discard() noexcept {
   temporary_.clear();
 }
 
-void OutputFile::WriteVector(std::span<const struct iovec> pieces) {
+void OutputFile::WriteVector(std::span<const ByteSpan> pieces) {
   const HANDLE file = reinterpret_cast<HANDLE>(_get_osfhandle(fd_.Get()));
-  for (const struct iovec& piece : pieces) {
-    const char* data = static_cast<const char*>(piece.iov_base);
-    size_t left = piece.iov_len;
+  for (const ByteSpan& piece : pieces) {
+    const std::byte* data = piece.data();
+    size_t left = piece.size();
     while (left > 0) {
       const DWORD chunk = static_cast<DWORD>(std::min<size_t>(left, 1u << 30));
       DWORD written = 0;

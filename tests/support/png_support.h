@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "platform/core/bitmap.h"
-#include "platform/png/png_chunks.h"
+#include "formats/png/png_chunks.h"
 
 namespace pruvo::png {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "writers/bmp_writer.h"
+#include "formats/bmp/bmp_writer.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

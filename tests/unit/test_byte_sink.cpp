@@ -69,13 +69,13 @@ TEST_F(ByteSinkTest, FileSideGathersSmallPiecesAndKeepsTheOrder) {
   uint8_t next = 0;
   for (const Call& call : calls) {
     std::vector<Bytes> data;
-    std::vector<struct iovec> pieces;
+    std::vector<ByteSpan> pieces;
     for (const size_t size : call.pieces) {
       Bytes& d = data.emplace_back(size);
       for (uint8_t& b : d) b = next++;
       expected.insert(expected.end(), d.begin(), d.end());
     }
-    for (Bytes& d : data) pieces.push_back({d.data(), d.size()});
+    for (const Bytes& d : data) pieces.push_back(BytesOf(d.data(), d.size()));
     sink.WritePieces(pieces);
     memory.WritePieces(pieces);
     EXPECT_EQ(written(), call.onDisk) << expected.size();

@@ -12,12 +12,12 @@
 
 #include "platform/core/byte_sink.h"
 #include "platform/core/exceptions.h"
-#include "platform/png/png_writer.h"
+#include "formats/png/png_writer.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/png_support.h"
 #include "tests/support/test_folder.h"
-#include "writers/bmp_writer.h"
-#include "writers/jpeg_writer.h"
+#include "formats/bmp/bmp_writer.h"
+#include "formats/jpeg/jpeg_writer.h"
 
 namespace pruvo {
 namespace {

@@ -18,7 +18,7 @@
 
 #include "platform/core/exceptions.h"
 #include "tests/support/jpeg_decode.h"
-#include "writers/jpeg_writer.h"
+#include "formats/jpeg/jpeg_writer.h"
 
 namespace pruvo {
 namespace {

@@ -5,8 +5,8 @@
 
 #include <random>
 
-#include "platform/png/png_chunks.h"
-#include "platform/png/png_writer.h"
+#include "formats/png/png_chunks.h"
+#include "formats/png/png_writer.h"
 #include "tests/support/png_support.h"
 
 namespace pruvo {

@@ -15,8 +15,8 @@
 #include <random>
 
 #include "platform/core/exceptions.h"
-#include "platform/png/png_reader.h"
-#include "platform/png/png_writer.h"
+#include "formats/png/png_reader.h"
+#include "formats/png/png_writer.h"
 #include "tests/support/png_files.h"
 #include "tests/support/png_support.h"
 #include "tests/support/test_folder.h"

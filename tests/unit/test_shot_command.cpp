@@ -8,13 +8,13 @@
 #include <iterator>
 
 #include "platform/core/exceptions.h"
-#include "platform/png/png_writer.h"
+#include "formats/png/png_writer.h"
 #include "shot/capture.h"
 #include "shot/shot_command.h"
 #include "tests/support/fake_display.h"
 #include "tests/support/fixed_controls.h"
-#include "writers/bmp_writer.h"
-#include "writers/jpeg_writer.h"
+#include "formats/bmp/bmp_writer.h"
+#include "formats/jpeg/jpeg_writer.h"
 
 namespace pruvo {
 namespace {

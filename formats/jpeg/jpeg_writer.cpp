@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "writers/jpeg_writer.h"
+#include "formats/jpeg/jpeg_writer.h"
 
 #include <csetjmp>
 #include <cstddef>
@@ -231,6 +231,10 @@ std::unique_ptr<TJPEGImage> BitmapToJpeg(const TBitmap& bitmap, uint8_t quality)
   jpeg->SetPixelFormat(TJPEGPixelFormat::jf8Bit);
   jpeg->Assign(bitmap);
   return jpeg;
+}
+
+void EncodeJpeg(const TBitmap& bitmap, const JpegOptions& options, ByteSink& sink) {
+  BitmapToJpeg(bitmap, options.quality)->WriteToStream(sink);
 }
 
 }  // namespace pruvo

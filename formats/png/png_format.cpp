@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/png/png_format.h"
+#include "formats/png/png_format.h"
 
 #include <zlib.h>
 

@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/bitmap.h"
-#include "platform/core/byte_sink.h"
+#include "formats/encoder.h"
 #include "platform/core/pixel_buffer.h"
 
 namespace pruvo {
@@ -88,14 +87,24 @@ class TJPEGImage {
   int encodedHeight_ = 0;
 };
 
-// Creates the file (replacing one of that name) before encoding, so that a failure leaves it with
-// 0 bytes, then writes the whole stream in one write. Raises EFCreateError, EJPEG, EOutOfMemory
-// and EWriteError ("Stream write error") for a write that falls short.
+// Makes the file before encoding (EncodeToFile: unnamed until it is complete, then given its
+// name, which must be free), then writes the whole stream in one write. Raises EFCreateError
+// ("File exists" for a name taken), EJPEG, EOutOfMemory and EWriteError ("Stream write error")
+// for a write that falls short; after a failure there is no file.
 void WriteJpegFile(TJPEGImage& jpeg, const std::string& path);
 
 // The shot's JPEG object: quality as given (the field's value modulo 256), the 8-bit pixel format
 // for decoding on a display of any depth (it does not change the file), and its own copy of the
 // bitmap's pixels. The caller releases the bitmap.
 std::unique_ptr<TJPEGImage> BitmapToJpeg(const TBitmap& bitmap, uint8_t quality);
+
+struct JpegOptions {
+  // As a new TJPEGImage has it; the shot always sets its own.
+  uint8_t quality = 90;
+};
+
+// The bitmap's JPEG object (BitmapToJpeg) at the options' quality, its whole stream handed to
+// the sink in one piece. Raises EJPEG, EOutOfMemory and what the sink raises.
+void EncodeJpeg(const TBitmap& bitmap, const JpegOptions& options, ByteSink& sink);
 
 }  // namespace pruvo

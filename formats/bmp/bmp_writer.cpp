@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "writers/bmp_writer.h"
+#include "formats/bmp/bmp_writer.h"
 
 #include <algorithm>
 #include <cstring>
@@ -26,7 +26,7 @@ constexpr size_t kConvertChunkBytes = size_t{1} << 20;
 
 }  // namespace
 
-void WriteBmp(const TBitmap& bitmap, ByteSink& sink) {
+void EncodeBmp(const TBitmap& bitmap, const BmpOptions&, ByteSink& sink) {
   if (bitmap.Empty()) return;
 
   const int bits = bitmap.BitsPerPixel();
@@ -58,12 +58,12 @@ void WriteBmp(const TBitmap& bitmap, ByteSink& sink) {
   if (bitmap.StoredAs(bits)) {
     // The stored rows are the file's rows: headers, table and the rows bottom row first, in
     // gathered writes straight from the picture.
-    std::vector<struct iovec> pieces;
+    std::vector<ByteSpan> pieces;
     pieces.reserve(2 + static_cast<size_t>(bitmap.Height()));
-    pieces.push_back({header, sizeof header});
-    if (!table.empty()) pieces.push_back({table.data(), table.size() * sizeof(RgbQuad)});
+    pieces.push_back(BytesOf(header, sizeof header));
+    if (!table.empty()) pieces.push_back(std::as_bytes(std::span(table)));
     for (int y = bitmap.Height() - 1; y >= 0; --y) {
-      pieces.push_back({const_cast<uint8_t*>(bitmap.Row(y)), rowBytes});
+      pieces.push_back(BytesOf(bitmap.Row(y), rowBytes));
     }
     sink.WritePieces(pieces);
   } else {
@@ -81,7 +81,7 @@ void WriteBmp(const TBitmap& bitmap, ByteSink& sink) {
 }
 
 void WriteBmpFile(const TBitmap& bitmap, const std::string& path) {
-  EncodeToFile(path, [&bitmap](ByteSink& sink) { WriteBmp(bitmap, sink); });
+  EncodeToFile(path, [&bitmap](ByteSink& sink) { EncodeBmp(bitmap, BmpOptions{}, sink); });
 }
 
 }  // namespace pruvo

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/png/png_chunks.h"
+#include "formats/png/png_chunks.h"
 
 #include <algorithm>
 #include <climits>
@@ -13,7 +13,7 @@
 #include <immintrin.h>
 #endif
 
-#include "platform/png/png_writer.h"
+#include "formats/png/png_writer.h"
 
 namespace pruvo {
 
@@ -280,10 +280,10 @@ void TChunk::WriteFramed(ByteSink& sink, const png::ChunkType& type,
   std::memcpy(head + 4, type.data(), 4);                          // chunk type
   uint8_t tail[4];
   png::Put32BigEndian(tail, png::ChunkCrc(type, data));  // CRC of type and data
-  const struct iovec pieces[3] = {
-      {head, sizeof head},
-      {const_cast<uint8_t*>(data.data()), data.size()},
-      {tail, sizeof tail},
+  const ByteSpan pieces[3] = {
+      BytesOf(head, sizeof head),
+      BytesOf(data.data(), data.size()),
+      BytesOf(tail, sizeof tail),
   };
   sink.WritePieces(pieces);
 }

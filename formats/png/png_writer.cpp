@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/png/png_writer.h"
+#include "formats/png/png_writer.h"
 
 #include <algorithm>
 
@@ -66,6 +66,10 @@ std::unique_ptr<TPNGObject> BitmapToPng(const TBitmap& bitmap) {
   auto png = std::make_unique<TPNGObject>();
   png->AssignFrom(bitmap);
   return png;
+}
+
+void EncodePng(const TBitmap& bitmap, const PngOptions&, ByteSink& sink) {
+  BitmapToPng(bitmap)->WriteToStream(sink);
 }
 
 void WritePngFile(const TPNGObject& png, const std::string& path) {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/png/png_reader.h"
+#include "formats/png/png_reader.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,9 +18,9 @@
 #include <immintrin.h>
 #endif
 
+#include "formats/png/png_format.h"
 #include "platform/core/files.h"
 #include "platform/core/pixel_buffer.h"
-#include "platform/png/png_format.h"
 
 namespace pruvo {
 

@@ -14,11 +14,11 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/png/png_format.h"
 #include "platform/core/bitmap.h"
 #include "platform/core/byte_sink.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/pixel_buffer.h"
-#include "platform/png/png_format.h"
 
 namespace pruvo {
 

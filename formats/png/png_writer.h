@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/bitmap.h"
-#include "platform/png/png_chunks.h"
+#include "formats/encoder.h"
+#include "formats/png/png_chunks.h"
 
 namespace pruvo {
 
@@ -86,9 +86,18 @@ class TPNGObject {
 // The PNG image object of a bitmap; releasing the bitmap is the caller's job.
 std::unique_ptr<TPNGObject> BitmapToPng(const TBitmap& bitmap);
 
-// Creates the file (replacing one of that name) before anything else, writes the image and
-// closes it. An empty image leaves a file of 0 bytes. Raises EFCreateError, EWriteError,
-// EOutOfMemory and EPNGError.
+// Makes the file before anything else (EncodeToFile: unnamed until it is complete, then given
+// its name, which must be free), and writes the image into it. An empty image gives a file of 0
+// bytes. Raises EFCreateError ("File exists" for a name taken), EWriteError, EOutOfMemory and
+// EPNGError; after a failure there is no file.
 void WritePngFile(const TPNGObject& png, const std::string& path);
+
+// The shot's PNG takes the image object's defaults (Sub filter, level 7, IDAT chunks of 65535
+// bytes): there is nothing to choose.
+struct PngOptions {};
+
+// The bitmap's image object (BitmapToPng) written to the sink. Raises EOutOfMemory, EPNGError
+// and what the sink raises.
+void EncodePng(const TBitmap& bitmap, const PngOptions& options, ByteSink& sink);
 
 }  // namespace pruvo
