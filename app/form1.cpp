@@ -284,17 +284,12 @@ void TForm1::BuildControls() {
   // Modal dialogs block the window, not the tray icon.
   ColorDialog->setWindowModality(Qt::WindowModal);
 
-  TimerIcon = new QTimer(this);
-  TimerIcon->setObjectName("TimerIcon");
-  TimerIcon->setInterval(100);
-  connect(TimerIcon, &QTimer::timeout, this,
-          [this] { RunGuarded(this, [this] { LiveStatusTick(); }); });
-  TimerStartScreenShot = new QTimer(this);
-  TimerStartScreenShot->setObjectName("TimerStartScreenShot");
+  TimerIcon = MakeTimer("TimerIcon", 100, &TForm1::LiveStatusTick);
+  TimerStartScreenShot = MakeTimer("TimerStartScreenShot", 1, &TForm1::PollPrintScreen);
   TimerStartScreenShot->setTimerType(Qt::PreciseTimer);
-  TimerStartScreenShot->setInterval(1);
-  connect(TimerStartScreenShot, &QTimer::timeout, this,
-          [this] { RunGuarded(this, [this] { PollPrintScreen(); }); });
+  // The icon comes back by itself when a panel takes over the tray; until one does, the
+  // window shows itself rather than stay hidden out of reach.
+  TrayWatch = MakeTimer("TrayWatch", 1000, &TForm1::KeepReachable);
 
   SetTabOrder();
   // The controls only: the dialogs keep the style's own look and spacing.
@@ -304,6 +299,15 @@ void TForm1::BuildControls() {
   }
   // The window has its final size before it is first placed.
   layout->activate();
+}
+
+QTimer* TForm1::MakeTimer(const char* name, int interval, void (TForm1::*tick)()) {
+  auto* timer = new QTimer(this);
+  timer->setObjectName(name);
+  timer->setInterval(interval);
+  connect(timer, &QTimer::timeout, this,
+          [this, tick] { RunGuarded(this, [&] { (this->*tick)(); }); });
+  return timer;
 }
 
 void TForm1::SetTabOrder() {
@@ -351,15 +355,7 @@ void TForm1::FormCreate() {
     auto* keyEvents = new QSocketNotifier(descriptor, QSocketNotifier::Read, this);
     connect(keyEvents, &QSocketNotifier::activated, this, [this] { WakeKeyPoll(); });
   }
-
-  // The icon comes back by itself when a panel takes over the tray; until one does, the
-  // window shows itself rather than stay hidden out of reach.
-  auto* trayWatch = new QTimer(this);
-  trayWatch->setObjectName("TrayWatch");
-  trayWatch->setInterval(1000);
-  connect(trayWatch, &QTimer::timeout, this,
-          [this] { RunGuarded(this, [this] { KeepReachable(); }); });
-  trayWatch->start();
+  TrayWatch->start();
 }
 
 void TForm1::ShowForm() {

@@ -62,6 +62,7 @@ class TForm1 : public QWidget, public FormLogic {
  private:
   void FormCreate();
   void BuildControls();
+  QTimer* MakeTimer(const char* name, int interval, void (TForm1::*tick)());
   void SetTabOrder();
   void PlaceTopRight();
   void UpdatePermissionNote();
@@ -85,6 +86,7 @@ class TForm1 : public QWidget, public FormLogic {
 
   QTimer* TimerIcon = nullptr;
   QTimer* TimerStartScreenShot = nullptr;
+  QTimer* TrayWatch = nullptr;
   QColorDialog* ColorDialog = nullptr;
   QColor dialogColour_ = Qt::black;
   QSystemTrayIcon* trayIcon_ = nullptr;

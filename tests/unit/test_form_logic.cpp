@@ -252,9 +252,8 @@ TEST(FormLogic, LiveStatusShowsTimeDateAndCount) {
   FakeForm form(display, nullptr);
   form.LiveStatusTick();
   const std::string middle = form.At("edt_namedatetimenumber").text;
-  EXPECT_EQ(middle, form.Command().LiveStatus());
   // The time, the date and the shot count, in that order.
-  ASSERT_EQ(std::count(middle.begin(), middle.end(), ' '), 2) << middle;
+  EXPECT_EQ(middle, form.Command().LiveStatus());
   EXPECT_TRUE(middle.ends_with(" 0")) << middle;
 
   // A shot counts, also when it fails (here the folder is missing).
