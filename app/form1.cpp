@@ -63,25 +63,21 @@ std::string Utf8(const QString& text) {
   return text.toStdString();
 }
 
-QString Text(std::string_view text) {
+QString QText(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-QString RadioItemName(const QString& group, int index) {
-  return QString("%1_item%2").arg(group).arg(index);
 }
 
 // The factories of the controls, one a kind: each makes its control from its row, named and
 // placed.
 template <typename Control>
 Control* Placed(Control* control, const FormControl& row) {
-  control->setObjectName(Text(row.name));
+  control->setObjectName(QText(row.name));
   control->setGeometry(row.x, row.y, row.width, row.height);
   return control;
 }
 
 QWidget* Button(QWidget* parent, const FormControl& row) {
-  return Placed(new QPushButton(Text(row.text), parent), row);
+  return Placed(new QPushButton(QText(row.text), parent), row);
 }
 
 QWidget* Panel(QWidget* parent, const FormControl& row) {
@@ -92,14 +88,14 @@ QWidget* Panel(QWidget* parent, const FormControl& row) {
 }
 
 QWidget* Edit(QWidget* parent, const FormControl& row) {
-  auto* edit = Placed(new QLineEdit(Text(row.text), parent), row);
+  auto* edit = Placed(new QLineEdit(QText(row.text), parent), row);
   edit->setReadOnly(row.kind == ControlKind::ReadOnlyEdit);
   return edit;
 }
 
 // A label, a wrapped label, or the image: a picture in a label, drawn from its top left corner.
 QWidget* Label(QWidget* parent, const FormControl& row) {
-  auto* label = Placed(new QLabel(Text(row.text), parent), row);
+  auto* label = Placed(new QLabel(QText(row.text), parent), row);
   if (row.kind != ControlKind::Label) {
     label->setWordWrap(row.kind == ControlKind::WrappedLabel);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -108,36 +104,24 @@ QWidget* Label(QWidget* parent, const FormControl& row) {
 }
 
 QWidget* Check(QWidget* parent, const FormControl& row) {
-  return Placed(new QCheckBox(Text(row.text), parent), row);
+  return Placed(new QCheckBox(QText(row.text), parent), row);
 }
 
 // A radio group: its items share the height below the caption evenly, in one column, each as
 // wide as the group less its frame.
 QWidget* RadioGroup(QWidget* parent, const FormControl& row) {
-  auto* group = Placed(new QGroupBox(Text(row.text), parent), row);
+  auto* group = Placed(new QGroupBox(QText(row.text), parent), row);
   const int count = static_cast<int>(row.items.size());
   const int room = row.height - kTextHeight - 5;
   const int step = room / count;
   const int top = kTextHeight + 1 + (room % count) / 2;
   for (int i = 0; i < count; ++i) {
-    auto* item = new QRadioButton(Text(row.items[i]), group);
-    item->setObjectName(RadioItemName(group->objectName(), i));
+    auto* item = new QRadioButton(QText(row.items[i]), group);
+    item->setObjectName(QText(RadioItemName(row.name, i)));
     item->setGeometry(8, top + i * step, row.width - 10, step);
     item->setChecked(i == 0);
   }
   return group;
-}
-
-// The control of that name and type, made from the table; one missing is a fault of the build.
-template <typename Control>
-void Find(const QWidget* root, const QString& name, Control*& control) {
-  control = dynamic_cast<Control*>(root->findChild<QWidget*>(name));
-  if (control == nullptr) qFatal("The window has no control %s", qPrintable(name));
-}
-
-template <size_t count>
-void FindItems(const QWidget* root, const QString& group, QRadioButton* (&items)[count]) {
-  for (size_t i = 0; i < count; ++i) Find(root, RadioItemName(group, int(i)), items[i]);
 }
 
 // The width a control's caption needs beyond what it has (0 when it fits).
@@ -158,13 +142,6 @@ void FitCaption(QWidget* control, const QString& caption) {
     font.setLetterSpacing(QFont::AbsoluteSpacing, -spacing);
     control->setFont(font);
   }
-}
-
-int CheckedIndex(QRadioButton* const* buttons, int count) {
-  for (int i = 0; i < count; ++i) {
-    if (buttons[i]->isChecked()) return i;
-  }
-  return -1;
 }
 
 }  // namespace
@@ -200,10 +177,8 @@ class Swatch : public QWidget {
 TForm1::TForm1(Display& display, PrintScreenSource* printScreen, std::string shotFolder,
                std::string title)
     : QWidget(nullptr, Qt::Window | Qt::WindowStaysOnTopHint),
-      display_(display),
-      printScreen_(printScreen),
-      title_(std::move(title)),
-      command_(*this, display, std::move(shotFolder)) {
+      FormLogic(display, printScreen, std::move(shotFolder)),
+      title_(std::move(title)) {
   setObjectName("Form1");
   setWindowTitle("Pruvo - ScreenShot");
   BuildControls();
@@ -263,7 +238,7 @@ void TForm1::BuildControls() {
   layout->setMenuBar(menu);
 
   auto* client = new QWidget(this);
-  client->setObjectName(Text(kClientArea));
+  client->setObjectName(QText(kClientArea));
   client->setFixedSize(kClientWidth, kClientHeight);
   client->setStyleSheet(kStyleSheet);
   // Above the controls, where even a window taller than the screen shows it, while the desktop
@@ -281,45 +256,26 @@ void TForm1::BuildControls() {
 
   std::map<std::string_view, QWidget*> parents = {{kClientArea, client}};
   for (const FormControl& row : FormControls()) {
-    QWidget* parent = parents.at(row.parent);
-    parents[row.name] = MakeControl(parent, row);
+    parents[row.name] = MakeControl(parents.at(row.parent), row);
   }
-  Find(client, "btn_screenshot", btn_screenshot);
-  Find(client, "edt_name1", edt_name1);
-  Find(client, "edt_namedatetimenumber", edt_namedatetimenumber);
-  Find(client, "edt_name2", edt_name2);
-  Find(client, "rdo_filetype", rdo_filetype);
-  FindItems(client, "rdo_filetype", fileTypes_);
-  Find(client, "edt_jpgquality", edt_jpgquality);
-  Find(client, "rdo_window", rdo_window);
-  FindItems(client, "rdo_window", sources_);
-  Find(client, "cb_taskbar", cb_taskbar);
-  Find(client, "cb_includecursor", cb_includecursor);
-  Find(client, "rdo_cursor", rdo_cursor);
-  FindItems(client, "rdo_cursor", markers_);
-  Find(client, "img_cursoricon", img_cursoricon);
-  Find(client, "shp_colour", shp_colour);
-  Find(client, "cb_includedate", cb_includedate);
-  Find(client, "edt_datepositionx", edt_datepositionx);
-  Find(client, "edt_datepositiony", edt_datepositiony);
-  Find(client, "cb_includetime", cb_includetime);
-  Find(client, "edt_timepositionx", edt_timepositionx);
-  Find(client, "edt_timepositiony", edt_timepositiony);
-  Find(client, "cb_includecustomtext", cb_includecustomtext);
-  Find(client, "edt_customtext", edt_customtext);
-  Find(client, "edt_customtextpositionx", edt_customtextpositionx);
-  Find(client, "edt_customtextpositiony", edt_customtextpositiony);
+  for (QWidget* control : client->findChildren<QWidget*>()) {
+    if (!control->objectName().isEmpty()) controls_.emplace(Utf8(control->objectName()), control);
+  }
+  btn_screenshot = qobject_cast<QPushButton*>(Control(kShotButton));
+  img_cursoricon = qobject_cast<QLabel*>(Control(kCursorPreview));
+  shp_colour = static_cast<Swatch*>(Control(ControlOf(ShotSetting::DotColour)));
 
   connect(btn_screenshot, &QPushButton::clicked, this,
           [this] { RunGuarded(this, [this] { btn_screenshotClick(); }); });
   shp_colour->onMouseUp = [this] { RunGuarded(this, [this] { shp_colourMouseUp(); }); };
-  for (QLineEdit* edit : {edt_jpgquality, edt_name1, edt_name2}) edit->installEventFilter(this);
+  for (const ShotSetting filtered :
+       {ShotSetting::JpegQuality, ShotSetting::NamePrefix, ShotSetting::NameSuffix}) {
+    Control(ControlOf(filtered))->installEventFilter(this);
+  }
   connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
-    // The clamp runs when the focus moves to another control of this window, not when the
-    // window loses activation.
-    if (old == edt_jpgquality && now != nullptr && now->window() == this) {
-      RunGuarded(this, [this] { edt_jpgqualityExit(); });
-    }
+    if (old == nullptr || old->window() != this) return;
+    const bool toThisWindow = now != nullptr && now->window() == this;
+    RunGuarded(this, [&] { FocusLeft(Utf8(old->objectName()), toThisWindow); });
   });
 
   ColorDialog = new QColorDialog(this);
@@ -328,17 +284,12 @@ void TForm1::BuildControls() {
   // Modal dialogs block the window, not the tray icon.
   ColorDialog->setWindowModality(Qt::WindowModal);
 
-  TimerIcon = new QTimer(this);
-  TimerIcon->setObjectName("TimerIcon");
-  TimerIcon->setInterval(100);
-  connect(TimerIcon, &QTimer::timeout, this,
-          [this] { RunGuarded(this, [this] { TimerIconTimer(); }); });
-  TimerStartScreenShot = new QTimer(this);
-  TimerStartScreenShot->setObjectName("TimerStartScreenShot");
+  TimerIcon = MakeTimer("TimerIcon", 100, &TForm1::LiveStatusTick);
+  TimerStartScreenShot = MakeTimer("TimerStartScreenShot", 1, &TForm1::PollPrintScreen);
   TimerStartScreenShot->setTimerType(Qt::PreciseTimer);
-  TimerStartScreenShot->setInterval(1);
-  connect(TimerStartScreenShot, &QTimer::timeout, this,
-          [this] { RunGuarded(this, [this] { TimerStartScreenShotTimer(); }); });
+  // The icon comes back by itself when a panel takes over the tray; until one does, the
+  // window shows itself rather than stay hidden out of reach.
+  TrayWatch = MakeTimer("TrayWatch", 1000, &TForm1::KeepReachable);
 
   SetTabOrder();
   // The controls only: the dialogs keep the style's own look and spacing.
@@ -350,11 +301,20 @@ void TForm1::BuildControls() {
   layout->activate();
 }
 
+QTimer* TForm1::MakeTimer(const char* name, int interval, void (TForm1::*tick)()) {
+  auto* timer = new QTimer(this);
+  timer->setObjectName(name);
+  timer->setInterval(interval);
+  connect(timer, &QTimer::timeout, this,
+          [this, tick] { RunGuarded(this, [&] { (this->*tick)(); }); });
+  return timer;
+}
+
 void TForm1::SetTabOrder() {
   // A radio group's items take its place, in their order.
   std::vector<QWidget*> order;
   for (const std::string_view name : FormTabOrder()) {
-    QWidget* control = findChild<QWidget*>(Text(name));
+    QWidget* control = findChild<QWidget*>(QText(name));
     if (auto* group = qobject_cast<QGroupBox*>(control)) {
       for (auto* item : group->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly))
         order.push_back(item);
@@ -366,8 +326,6 @@ void TForm1::SetTabOrder() {
 }
 
 void TForm1::FormCreate() {
-  // The primary monitor's size and place: the stamps' defaults land on it in a desktop shot.
-  const Rect screen = display_.PrimaryMonitor();
   PlaceTopRight();
 
   trayIcon_ = new QSystemTrayIcon(ProgramIcon(), this);
@@ -386,77 +344,18 @@ void TForm1::FormCreate() {
   setWindowIcon(ProgramIcon());
 
   // Only the last folder is made; when it exists or cannot be made, the shot reports it.
-  QDir().mkdir(QString::fromStdString(command_.ShotFolder()));
-
-  for (const auto& [name, text] : StampStartTexts(screen)) {
-    findChild<QLineEdit*>(QString::fromUtf8(name.data(), qsizetype(name.size())))
-        ->setText(QString::fromStdString(text));
-  }
-
-  if (!display_.ReadsPointer()) LimitCursorControls();
+  QDir().mkdir(QString::fromStdString(Command().ShotFolder()));
 
   UpdatePermissionNote();
-  TimerIconTimer();
+  StartForm();
   TimerIcon->start();
-  if (printScreen_) {
-    TimerStartScreenShot->start();
-    // Between key events the key state cannot change: the poll sleeps until key events come
-    // in, instead of waking the process a thousand times a second.
-    if (const int descriptor = printScreen_->EventDescriptor(); descriptor >= 0) {
-      keyPollSleeps_ = true;
-      auto* keyEvents = new QSocketNotifier(descriptor, QSocketNotifier::Read, this);
-      connect(keyEvents, &QSocketNotifier::activated, this, [this] { WakeKeyPoll(); });
-    }
+  // Between key events no press can come: the poll sleeps until key events come in, instead of
+  // waking the process a thousand times a second.
+  if (const int descriptor = printScreen_ ? printScreen_->EventDescriptor() : -1; descriptor >= 0) {
+    auto* keyEvents = new QSocketNotifier(descriptor, QSocketNotifier::Read, this);
+    connect(keyEvents, &QSocketNotifier::activated, this, [this] { WakeKeyPoll(); });
   }
-
-  // The icon comes back by itself when a panel takes over the tray; until one does, the
-  // window shows itself rather than stay hidden out of reach.
-  auto* trayWatch = new QTimer(this);
-  trayWatch->setObjectName("TrayWatch");
-  trayWatch->setInterval(1000);
-  connect(trayWatch, &QTimer::timeout, this,
-          [this] { RunGuarded(this, [this] { KeepReachable(); }); });
-  trayWatch->start();
-}
-
-void TForm1::LimitCursorControls() {
-  // Wayland tells no client where the pointer is: there is no position to mark. Some
-  // compositors draw the pointer's image into the picture themselves, on request or always.
-  QWidget* const dot = rdo_cursor->findChild<QWidget*>("rdo_cursor_item1");
-  std::vector<QWidget*> off = {cb_includecursor, rdo_cursor, shp_colour, img_cursoricon};
-  QString why =
-      "The desktop does not tell programs where the pointer is, so no cursor position can be "
-      "marked";
-  switch (display_.PointerDrawn()) {
-    case Display::PointerInPictures::Never:
-      break;
-    case Display::PointerInPictures::InEveryPicture:
-      why =
-          "The desktop draws the pointer into every picture it gives and does not tell programs "
-          "where it is: the cursor is in every shot, and no position can be marked";
-      break;
-    case Display::PointerInPictures::OnRequest:
-      // "Cursor" has the desktop draw the pointer's image; a dot needs the position.
-      off = {dot, shp_colour, img_cursoricon};
-      why =
-          "The desktop draws the pointer's image into the shot but does not tell programs where "
-          "it is, so no dot can be marked";
-      break;
-  }
-  for (QWidget* control : off) {
-    if (!control) continue;
-    control->setEnabled(false);
-    control->setToolTip(why);
-  }
-}
-
-void TForm1::KeepReachable() {
-  if (isVisible() || QSystemTrayIcon::isSystemTrayAvailable()) {
-    secondsWithoutTray_ = 0;
-    return;
-  }
-  // A panel that is restarting gets a moment to come back first.
-  if (++secondsWithoutTray_ >= 3) ShowForm();
+  TrayWatch->start();
 }
 
 void TForm1::ShowForm() {
@@ -510,18 +409,17 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   // Ctrl+Delete), which Qt gives the text "\x7f"; it deletes, it types nothing.
   if (key->text().isEmpty() || key->key() == Qt::Key_Delete) return false;
   const char32_t typed = key->text().at(0).unicode();
-  // Swallowed: the key press goes no further.
-  if (watched == edt_jpgquality) return !JpegQualityKeyAccepted(typed);
-  if (watched == edt_name1 || watched == edt_name2) return !NameKeyAccepted(typed);
-  return false;
+  // Swallowed: the key press goes no further; only the quality and name fields are watched.
+  if (watched == Control(ControlOf(ShotSetting::JpegQuality))) {
+    return !JpegQualityKeyAccepted(typed);
+  }
+  return !NameKeyAccepted(typed);
 }
 
 void TForm1::btn_screenshotClick() {
-  // Key events that came in during the shot wait in the queue, not on the connection.
-  WakeKeyPoll();
   // The shot may have had the desktop ask its question, or have found it answered.
   try {
-    command_.Run();
+    ShotButtonClicked();
   } catch (...) {
     UpdatePermissionNote();
     throw;
@@ -529,59 +427,11 @@ void TForm1::btn_screenshotClick() {
   UpdatePermissionNote();
 }
 
-void TForm1::edt_jpgqualityExit() {
-  const QString text = edt_jpgquality->text();
-  const QString after = QString::fromStdString(JpegQualityAfterExit(Utf8(text)));
-  if (after != text) edt_jpgquality->setText(after);
-}
-
 void TForm1::shp_colourMouseUp() {
   // The dialog opens on its own colour, which only a confirmed choice changes.
   ColorDialog->setCurrentColor(dialogColour_);
   if (ColorDialog->exec() == QDialog::Accepted) dialogColour_ = ColorDialog->selectedColor();
   shp_colour->SetBrush(dialogColour_);
-}
-
-void TForm1::TimerIconTimer() {
-  const QString middle = QString::fromStdString(command_.LiveStatus());
-  if (edt_namedatetimenumber->text() != middle) edt_namedatetimenumber->setText(middle);
-  command_.NoteLiveStatusRefreshed();
-  UpdateCursorPreview();
-  // The cursor request may have read key events into the queue.
-  if (printScreen_ && printScreen_->EventsQueued()) WakeKeyPoll();
-}
-
-void TForm1::UpdateCursorPreview() {
-  const auto cursor = display_.Cursor();
-  if (!cursor) return;  // the preview keeps its last image
-  if (cursor->width == 0 || cursor->height == 0) {
-    img_cursoricon->clear();
-    return;
-  }
-  QImage image(cursor->width, cursor->height, QImage::Format_ARGB32_Premultiplied);
-  for (int y = 0; y < cursor->height; ++y) {
-    auto* row = reinterpret_cast<uint32_t*>(image.scanLine(y));
-    for (int x = 0; x < cursor->width; ++x) row[x] = cursor->argb[size_t(y) * cursor->width + x];
-  }
-  img_cursoricon->setPixmap(QPixmap::fromImage(image));
-}
-
-void TForm1::TimerStartScreenShotTimer() {
-  const uint16_t state = printScreen_->KeyState();
-  // After a second without the key, the poll sleeps until the next key event.
-  idleKeyPolls_ = state == 0 ? idleKeyPolls_ + 1 : 0;
-  if (keyPollSleeps_ && idleKeyPolls_ >= 1000) TimerStartScreenShot->stop();
-  if (state != 0x8001) return;
-  if (btn_screenshot->isEnabled()) btn_screenshot->click();
-}
-
-void TForm1::WakeKeyPoll() {
-  if (!printScreen_) return;
-  idleKeyPolls_ = 0;
-  if (!TimerStartScreenShot->isActive()) {
-    TimerStartScreenShot->start();
-    TimerStartScreenShotTimer();
-  }
 }
 
 void TForm1::TrayIconActivated(int reason) {
@@ -620,79 +470,95 @@ void TForm1::Author1Click() {
   ShowMessageBox(this, MessageKind::Information, "Information", kCreditsText);
 }
 
-Source TForm1::CaptureSource() const {
-  return static_cast<Source>(CheckedIndex(sources_, 3));
+QWidget* TForm1::Control(std::string_view name) const {
+  const auto found = controls_.find(name);
+  if (found == controls_.end()) {
+    qFatal("The window has no control %.*s", static_cast<int>(name.size()), name.data());
+  }
+  return found->second;
 }
-bool TForm1::RemoveTaskBar() const {
-  return cb_taskbar->isChecked();
+
+std::string TForm1::Text(std::string_view control) const {
+  QWidget* widget = Control(control);
+  if (auto* edit = qobject_cast<QLineEdit*>(widget)) return Utf8(edit->text());
+  if (auto* label = qobject_cast<QLabel*>(widget)) return Utf8(label->text());
+  if (auto* button = qobject_cast<QAbstractButton*>(widget)) return Utf8(button->text());
+  return {};
 }
-ImageFileType TForm1::FileType() const {
-  return static_cast<ImageFileType>(CheckedIndex(fileTypes_, 3));
+
+void TForm1::SetText(std::string_view control, const std::string& text) {
+  QWidget* widget = Control(control);
+  if (auto* edit = qobject_cast<QLineEdit*>(widget)) edit->setText(QString::fromStdString(text));
+  if (auto* label = qobject_cast<QLabel*>(widget)) label->setText(QString::fromStdString(text));
 }
-std::string TForm1::JpegQuality() const {
-  return Utf8(edt_jpgquality->text());
+
+bool TForm1::Checked(std::string_view control) const {
+  const auto* button = qobject_cast<QAbstractButton*>(Control(control));
+  return button && button->isChecked();
 }
-std::string TForm1::NamePrefix() const {
-  return Utf8(edt_name1->text());
-}
-std::string TForm1::NameMiddle() const {
-  return Utf8(edt_namedatetimenumber->text());
-}
-std::string TForm1::NameSuffix() const {
-  return Utf8(edt_name2->text());
-}
-bool TForm1::IncludeCursor() const {
-  return cb_includecursor->isChecked();
-}
-MarkerKind TForm1::Marker() const {
-  return static_cast<MarkerKind>(CheckedIndex(markers_, 2));
-}
-Rgb TForm1::DotColour() const {
+
+Rgb TForm1::Colour(std::string_view) const {
   const QColor c = shp_colour->Brush();
   return {static_cast<uint8_t>(c.red()), static_cast<uint8_t>(c.green()),
           static_cast<uint8_t>(c.blue())};
 }
-bool TForm1::IncludeTime() const {
-  return cb_includetime->isChecked();
+
+bool TForm1::Enabled(std::string_view control) const {
+  return Control(control)->isEnabled();
 }
-std::string TForm1::TimeX() const {
-  return Utf8(edt_timepositionx->text());
+
+void TForm1::SetEnabled(std::string_view control, bool enabled) {
+  Control(control)->setEnabled(enabled);
 }
-std::string TForm1::TimeY() const {
-  return Utf8(edt_timepositiony->text());
+
+void TForm1::SetTip(std::string_view control, const std::string& tip) {
+  Control(control)->setToolTip(QString::fromStdString(tip));
 }
-bool TForm1::IncludeDate() const {
-  return cb_includedate->isChecked();
+
+bool TForm1::Focused(std::string_view control) const {
+  return focusWidget() == Control(control);
 }
-std::string TForm1::DateX() const {
-  return Utf8(edt_datepositionx->text());
+
+void TForm1::Focus(std::string_view control) {
+  Control(control)->setFocus();
 }
-std::string TForm1::DateY() const {
-  return Utf8(edt_datepositiony->text());
+
+void TForm1::Click(std::string_view button) {
+  if (auto* clicked = qobject_cast<QAbstractButton*>(Control(button))) clicked->click();
 }
-bool TForm1::IncludeCustomText() const {
-  return cb_includecustomtext->isChecked();
-}
-std::string TForm1::CustomText() const {
-  return Utf8(edt_customtext->text());
-}
-std::string TForm1::CustomX() const {
-  return Utf8(edt_customtextpositionx->text());
-}
-std::string TForm1::CustomY() const {
-  return Utf8(edt_customtextpositiony->text());
-}
-void TForm1::SetShotButtonEnabled(bool enabled) {
-  if (!enabled) buttonHadFocus_ = focusWidget() == btn_screenshot;
-  btn_screenshot->setEnabled(enabled);
-  // Disabling the button moved the focus on to the next control; the shot gives it back.
-  if (enabled && buttonHadFocus_) {
-    buttonHadFocus_ = false;
-    btn_screenshot->setFocus();
+
+void TForm1::ShowCursorPreview() {
+  const CursorImage& cursor = *CursorPreview();
+  if (cursor.width == 0 || cursor.height == 0) {
+    img_cursoricon->clear();
+    return;
   }
+  QImage image(cursor.width, cursor.height, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < cursor.height; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(image.scanLine(y));
+    for (int x = 0; x < cursor.width; ++x) row[x] = cursor.argb[size_t(y) * cursor.width + x];
+  }
+  img_cursoricon->setPixmap(QPixmap::fromImage(image));
 }
-void TForm1::RefreshLiveStatus() {
-  TimerIconTimer();
+
+bool TForm1::FormVisible() const {
+  return isVisible();
+}
+
+bool TForm1::TrayHoldsIcon() {
+  return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+bool TForm1::KeyPollRunning() const {
+  return TimerStartScreenShot->isActive();
+}
+
+void TForm1::RunKeyPoll(bool run) {
+  if (run) {
+    TimerStartScreenShot->start();
+  } else {
+    TimerStartScreenShot->stop();
+  }
 }
 
 }  // namespace pruvo

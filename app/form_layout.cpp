@@ -72,6 +72,31 @@ constexpr std::string_view kTabOrder[] = {
     "edt_name2", "edt_namedatetimenumber", "edt_name1",
     "rdo_window", "cb_taskbar",
 };
+
+using enum ShotSetting;
+
+constexpr SettingControl kSettings[] = {
+    {CaptureSource, "rdo_window"},
+    {RemoveTaskBar, "cb_taskbar"},
+    {FileType, "rdo_filetype"},
+    {JpegQuality, "edt_jpgquality"},
+    {NamePrefix, "edt_name1"},
+    {NameMiddle, "edt_namedatetimenumber"},
+    {NameSuffix, "edt_name2"},
+    {IncludeCursor, "cb_includecursor"},
+    {Marker, "rdo_cursor"},
+    {DotColour, "shp_colour"},
+    {IncludeTime, "cb_includetime"},
+    {TimeX, "edt_timepositionx"},
+    {TimeY, "edt_timepositiony"},
+    {IncludeDate, "cb_includedate"},
+    {DateX, "edt_datepositionx"},
+    {DateY, "edt_datepositiony"},
+    {IncludeCustomText, "cb_includecustomtext"},
+    {CustomText, "edt_customtext"},
+    {CustomX, "edt_customtextpositionx"},
+    {CustomY, "edt_customtextpositiony"},
+};
 // clang-format on
 
 }  // namespace
@@ -82,6 +107,14 @@ std::span<const FormControl> FormControls() {
 
 std::span<const std::string_view> FormTabOrder() {
   return kTabOrder;
+}
+
+std::string RadioItemName(std::string_view group, int index) {
+  return std::string(group) + "_item" + std::to_string(index);
+}
+
+std::span<const SettingControl> SettingControls() {
+  return kSettings;
 }
 
 std::vector<StartText> StampStartTexts(const Rect& monitor) {

@@ -53,6 +53,50 @@ std::span<const FormControl> FormControls();
 // items, top to bottom.
 std::span<const std::string_view> FormTabOrder();
 
+// The name of a radio group's item `index` (from 0, top to bottom), the same in every front end.
+std::string RadioItemName(std::string_view group, int index);
+
+// The shot settings, each held by one control: a check box's state, a radio group's checked
+// item, an edit's text or the swatch's colour.
+enum class ShotSetting {
+  CaptureSource,
+  RemoveTaskBar,
+  FileType,
+  JpegQuality,
+  NamePrefix,
+  NameMiddle,  // the live status: time, date and shot count
+  NameSuffix,
+  IncludeCursor,
+  Marker,
+  DotColour,
+  IncludeTime,
+  TimeX,
+  TimeY,
+  IncludeDate,
+  DateX,
+  DateY,
+  IncludeCustomText,
+  CustomText,
+  CustomX,
+  CustomY,
+};
+
+struct SettingControl {
+  ShotSetting setting;
+  std::string_view control;
+};
+
+// Which control holds each setting, one row a setting in the order of ShotSetting.
+std::span<const SettingControl> SettingControls();
+inline std::string_view ControlOf(ShotSetting setting) {
+  return SettingControls()[static_cast<size_t>(setting)].control;
+}
+
+// The button that takes a shot: clicked by Print Screen, disabled while a shot runs.
+inline constexpr std::string_view kShotButton = "btn_screenshot";
+// The cursor's image as the display shows it now, refreshed with the live status.
+inline constexpr std::string_view kCursorPreview = "img_cursoricon";
+
 // The stamp fields' texts at start, by the primary monitor's place: date and time near its
 // bottom-right corner, the custom text near its top-right, so that they land on it in a desktop
 // shot.

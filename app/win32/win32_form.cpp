@@ -25,8 +25,9 @@ const wchar_t* const kIconName = L"MAINICON";
 constexpr UINT kTrayIconMessage = WM_USER + 1;
 // A failure report waiting for its event to end; lParam holds the text (a std::string).
 constexpr UINT kFailureReportMessage = WM_APP + 1;
-// The quality field lost the focus to another control of the window.
-constexpr UINT kQualityExitMessage = WM_APP + 2;
+// A watched field lost the focus: wParam holds the field, lParam whether the focus went to another
+// control of the window.
+constexpr UINT kFocusLeftMessage = WM_APP + 2;
 
 constexpr UINT_PTR kTimerIcon = 1;
 constexpr UINT_PTR kTimerStartScreenShot = 2;
@@ -41,8 +42,12 @@ constexpr int kFirstControl = 1000;
 // The height of a line of the interface font, as the layout's labels have it.
 constexpr int kTextHeight = 13;
 
-std::string RadioItemName(std::string_view group, int index) {
-  return std::string(group) + "_item" + std::to_string(index);
+std::string TextOf(HWND control) {
+  const int length = GetWindowTextLengthW(control);
+  std::wstring text(static_cast<size_t>(std::max(length, 0)) + 1, L'\0');
+  const int n = GetWindowTextW(control, text.data(), static_cast<int>(text.size()));
+  text.resize(static_cast<size_t>(std::max(n, 0)));
+  return Utf8FromWide(text);
 }
 
 // The colour of a premultiplied pixel drawn over `under`.
@@ -61,7 +66,9 @@ uint32_t Over(uint32_t argb, uint32_t under) {
 
 Win32Form::Win32Form(HINSTANCE instance, Display& display, PrintScreenSource& printScreen,
                      std::string shotFolder, std::string title)
-    : instance_(instance), display_(display), printScreen_(printScreen), title_(std::move(title)) {
+    : FormLogic(display, &printScreen, std::move(shotFolder)),
+      instance_(instance),
+      title_(std::move(title)) {
   icon_ =
       static_cast<HICON>(LoadImageW(instance_, kIconName, IMAGE_ICON, GetSystemMetrics(SM_CXICON),
                                     GetSystemMetrics(SM_CYICON), LR_DEFAULTCOLOR));
@@ -78,8 +85,6 @@ Win32Form::Win32Form(HINSTANCE instance, Display& display, PrintScreenSource& pr
   type.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
   type.lpszClassName = kWindowClass;
   RegisterClassExW(&type);
-
-  command_.emplace(*this, display_, std::move(shotFolder));
 
   HMENU menu = CreateMenu();
   HMENU help = CreatePopupMenu();
@@ -224,13 +229,13 @@ void Win32Form::BuildControls() {
   }
   SelectObject(measure, oldFont);
   DeleteDC(measure);
-  btn_screenshot = Find("btn_screenshot");
-  edt_namedatetimenumber = Find("edt_namedatetimenumber");
-  edt_jpgquality = Find("edt_jpgquality");
-  img_cursoricon = Find("img_cursoricon");
-  shp_colour = Find("shp_colour");
-  for (const char* name : {"edt_jpgquality", "edt_name1", "edt_name2"}) {
-    SetWindowSubclass(Find(name), EditProcedure, 0, reinterpret_cast<DWORD_PTR>(this));
+  btn_screenshot = Find(kShotButton);
+  img_cursoricon = Find(kCursorPreview);
+  shp_colour = Find(ControlOf(ShotSetting::DotColour));
+  for (const ShotSetting filtered :
+       {ShotSetting::JpegQuality, ShotSetting::NamePrefix, ShotSetting::NameSuffix}) {
+    SetWindowSubclass(Find(ControlOf(filtered)), EditProcedure, 0,
+                      reinterpret_cast<DWORD_PTR>(this));
   }
   SetZOrder();
 }
@@ -275,23 +280,16 @@ HWND Win32Form::Find(std::string_view name) const {
 }
 
 void Win32Form::FormCreate() {
-  // The primary monitor's size and place: the stamps' defaults land on it in a desktop shot.
-  const Rect screen = display_.PrimaryMonitor();
   PlaceTopRight();
 
   taskbarCreated_ = RegisterWindowMessageW(L"TaskbarCreated");
   trayIconAdded_ = AddTrayIcon();
 
   // Only the last folder is made; when it exists or cannot be made, the shot reports it.
-  CreateDirectoryW(WideFromUtf8(command_->ShotFolder()).c_str(), nullptr);
+  CreateDirectoryW(WideFromUtf8(Command().ShotFolder()).c_str(), nullptr);
 
-  for (const auto& [name, text] : StampStartTexts(screen)) SetText(Find(name), text);
-
-  TimerIconTimer();
+  StartForm();
   SetTimer(window_, kTimerIcon, 100, nullptr);
-  // The system runs a 1 ms timer about every 10 ms; the key's "pressed since" bit keeps a
-  // press between two polls.
-  SetTimer(window_, kTimerStartScreenShot, 1, nullptr);
   SetTimer(window_, kTrayWatch, 1000, nullptr);
 }
 
@@ -328,17 +326,6 @@ void Win32Form::RemoveTrayIcon() {
   trayIconAdded_ = false;
 }
 
-void Win32Form::KeepReachable() {
-  // The shell may start after the program, or be restarting: the icon is added once it can be.
-  if (!trayIconAdded_) trayIconAdded_ = AddTrayIcon();
-  if (trayIconAdded_ || IsWindowVisible(window_)) {
-    secondsWithoutTray_ = 0;
-    return;
-  }
-  // Without a tray the hidden window would be out of reach.
-  if (++secondsWithoutTray_ >= 3) ShowForm();
-}
-
 void Win32Form::ShowForm() {
   ShowWindow(window_, IsIconic(window_) ? SW_RESTORE : SW_SHOW);
   SetForegroundWindow(window_);
@@ -354,16 +341,6 @@ void Win32Form::TrayIconMessage(LPARAM mouseMessage) {
   }
 }
 
-void Win32Form::btn_screenshotClick() {
-  command_->Run();
-}
-
-void Win32Form::edt_jpgqualityExit() {
-  const std::string text = Text(edt_jpgquality);
-  const std::string after = JpegQualityAfterExit(text);
-  if (after != text) SetText(edt_jpgquality, after);
-}
-
 void Win32Form::shp_colourMouseUp() {
   // The dialog opens on its own colour, which only a confirmed choice changes.
   CHOOSECOLORW choice{};
@@ -375,33 +352,6 @@ void Win32Form::shp_colourMouseUp() {
   if (ChooseColorW(&choice)) dialogColour_ = choice.rgbResult;
   swatchColour_ = dialogColour_;
   InvalidateRect(shp_colour, nullptr, TRUE);
-}
-
-void Win32Form::TimerIconTimer() {
-  const std::string middle = command_->LiveStatus();
-  if (Text(edt_namedatetimenumber) != middle) SetText(edt_namedatetimenumber, middle);
-  command_->NoteLiveStatusRefreshed();
-  UpdateCursorPreview();
-}
-
-void Win32Form::UpdateCursorPreview() {
-  auto cursor = display_.Cursor();
-  if (!cursor) return;  // the preview keeps its last image
-  if (cursor_ && cursor_->width == cursor->width && cursor_->height == cursor->height &&
-      cursor_->argb == cursor->argb) {
-    return;
-  }
-  cursor_ = std::move(cursor);
-  InvalidateRect(img_cursoricon, nullptr, TRUE);
-}
-
-void Win32Form::TimerStartScreenShotTimer() {
-  // Down now and pressed since the last poll: a fresh press.
-  if (printScreen_.KeyState() != 0x8001) return;
-  if (IsWindowEnabled(btn_screenshot)) {
-    SendMessageW(window_, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(btn_screenshot), BN_CLICKED),
-                 reinterpret_cast<LPARAM>(btn_screenshot));
-  }
 }
 
 void Win32Form::About1Click() {
@@ -446,23 +396,24 @@ void Win32Form::DrawControl(const DRAWITEMSTRUCT& item) const {
   }
   if (item.hwndItem == img_cursoricon) {
     FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
-    if (!cursor_ || cursor_->width <= 0 || cursor_->height <= 0) return;
+    const std::optional<CursorImage>& cursor = CursorPreview();
+    if (!cursor || cursor->width <= 0 || cursor->height <= 0) return;
     // The cursor over the window's face, from the control's top left corner.
     const COLORREF face = GetSysColor(COLOR_BTNFACE);
     const uint32_t under = uint32_t{GetRValue(face)} << 16 | uint32_t{GetGValue(face)} << 8 |
                            uint32_t{GetBValue(face)};
-    std::vector<uint32_t> pixels(cursor_->argb.size());
-    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = Over(cursor_->argb[i], under);
+    std::vector<uint32_t> pixels(cursor->argb.size());
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = Over(cursor->argb[i], under);
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = cursor_->width;
-    info.bmiHeader.biHeight = -cursor_->height;
+    info.bmiHeader.biWidth = cursor->width;
+    info.bmiHeader.biHeight = -cursor->height;
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
-    SetDIBitsToDevice(dc, r.left, r.top, static_cast<DWORD>(cursor_->width),
-                      static_cast<DWORD>(cursor_->height), 0, 0, 0,
-                      static_cast<UINT>(cursor_->height), pixels.data(), &info, DIB_RGB_COLORS);
+    SetDIBitsToDevice(dc, r.left, r.top, static_cast<DWORD>(cursor->width),
+                      static_cast<DWORD>(cursor->height), 0, 0, 0,
+                      static_cast<UINT>(cursor->height), pixels.data(), &info, DIB_RGB_COLORS);
     return;
   }
   // A panel: one raised line.
@@ -494,7 +445,7 @@ LRESULT Win32Form::Handle(UINT message, WPARAM w, LPARAM l) {
       if (id == kAuthor1) RunGuarded([this] { Author1Click(); });
       const HWND control = reinterpret_cast<HWND>(l);
       if (control == btn_screenshot && HIWORD(w) == BN_CLICKED) {
-        RunGuarded([this] { btn_screenshotClick(); });
+        RunGuarded([this] { ShotButtonClicked(); });
       }
       if (control == shp_colour && HIWORD(w) == STN_CLICKED) {
         RunGuarded([this] { shp_colourMouseUp(); });
@@ -505,15 +456,19 @@ LRESULT Win32Form::Handle(UINT message, WPARAM w, LPARAM l) {
       DrawControl(*reinterpret_cast<const DRAWITEMSTRUCT*>(l));
       return TRUE;
     case WM_TIMER:
-      if (w == kTimerIcon) RunGuarded([this] { TimerIconTimer(); });
-      if (w == kTimerStartScreenShot) RunGuarded([this] { TimerStartScreenShotTimer(); });
+      if (w == kTimerIcon) RunGuarded([this] { LiveStatusTick(); });
+      if (w == kTimerStartScreenShot) RunGuarded([this] { PollPrintScreen(); });
       if (w == kTrayWatch) RunGuarded([this] { KeepReachable(); });
       return 0;
     case kTrayIconMessage:
       RunGuarded([this, l] { TrayIconMessage(l); });
       return 0;
-    case kQualityExitMessage:
-      RunGuarded([this] { edt_jpgqualityExit(); });
+    case kFocusLeftMessage:
+      for (const Control& control : controls_) {
+        if (control.hwnd != reinterpret_cast<HWND>(w)) continue;
+        RunGuarded([this, &control, l] { FocusLeft(control.name, l != 0); });
+        break;
+      }
       return 0;
     case kFailureReportMessage: {
       const std::unique_ptr<std::string> text(reinterpret_cast<std::string*>(l));
@@ -548,116 +503,114 @@ LRESULT CALLBACK Win32Form::EditProcedure(HWND edit, UINT message, WPARAM w, LPA
     // Typed characters only: pasted text reaches the field unfiltered. Swallowed: the
     // character goes no further.
     const auto typed = static_cast<char32_t>(w);
-    const bool accepted =
-        edit == self->edt_jpgquality ? JpegQualityKeyAccepted(typed) : NameKeyAccepted(typed);
+    const bool accepted = edit == self->Find(ControlOf(ShotSetting::JpegQuality))
+                              ? JpegQualityKeyAccepted(typed)
+                              : NameKeyAccepted(typed);
     if (!accepted) return 0;
   }
-  if (message == WM_KILLFOCUS && edit == self->edt_jpgquality) {
-    // The clamp runs when the focus moves to another control of this window, not when the
-    // window loses activation.
+  if (message == WM_KILLFOCUS) {
+    // Handled once the focus has moved: a report must not open inside the move.
     const HWND next = reinterpret_cast<HWND>(w);
-    if (next && GetAncestor(next, GA_ROOT) == self->window_) {
-      PostMessageW(self->window_, kQualityExitMessage, 0, 0);
-    }
+    const bool toThisWindow = next && GetAncestor(next, GA_ROOT) == self->window_;
+    PostMessageW(self->window_, kFocusLeftMessage, reinterpret_cast<WPARAM>(edit), toThisWindow);
   }
   if (message == WM_NCDESTROY) RemoveWindowSubclass(edit, EditProcedure, 0);
   return DefSubclassProc(edit, message, w, l);
 }
 
-std::string Win32Form::Text(HWND control) const {
-  const int length = GetWindowTextLengthW(control);
-  std::wstring text(static_cast<size_t>(std::max(length, 0)) + 1, L'\0');
-  const int n = GetWindowTextW(control, text.data(), static_cast<int>(text.size()));
-  text.resize(static_cast<size_t>(std::max(n, 0)));
-  return Utf8FromWide(text);
+std::string Win32Form::Text(std::string_view control) const {
+  return TextOf(Find(control));
 }
 
-void Win32Form::SetText(HWND control, const std::string& text) {
-  SetWindowTextW(control, WideFromUtf8(text).c_str());
+void Win32Form::SetText(std::string_view control, const std::string& text) {
+  SetWindowTextW(Find(control), WideFromUtf8(text).c_str());
 }
 
-bool Win32Form::Checked(HWND control) const {
-  return SendMessageW(control, BM_GETCHECK, 0, 0) == BST_CHECKED;
+bool Win32Form::Checked(std::string_view control) const {
+  return SendMessageW(Find(control), BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
 
-int Win32Form::CheckedItem(std::string_view group, int count) const {
-  for (int i = 0; i < count; ++i) {
-    if (Checked(Find(RadioItemName(group, i)))) return i;
-  }
-  return -1;
-}
-
-Source Win32Form::CaptureSource() const {
-  return static_cast<Source>(CheckedItem("rdo_window", 3));
-}
-bool Win32Form::RemoveTaskBar() const {
-  return Checked(Find("cb_taskbar"));
-}
-ImageFileType Win32Form::FileType() const {
-  return static_cast<ImageFileType>(CheckedItem("rdo_filetype", 3));
-}
-std::string Win32Form::JpegQuality() const {
-  return Text(edt_jpgquality);
-}
-std::string Win32Form::NamePrefix() const {
-  return Text(Find("edt_name1"));
-}
-std::string Win32Form::NameMiddle() const {
-  return Text(edt_namedatetimenumber);
-}
-std::string Win32Form::NameSuffix() const {
-  return Text(Find("edt_name2"));
-}
-bool Win32Form::IncludeCursor() const {
-  return Checked(Find("cb_includecursor"));
-}
-MarkerKind Win32Form::Marker() const {
-  return static_cast<MarkerKind>(CheckedItem("rdo_cursor", 2));
-}
-Rgb Win32Form::DotColour() const {
+Rgb Win32Form::Colour(std::string_view) const {
   return {GetRValue(swatchColour_), GetGValue(swatchColour_), GetBValue(swatchColour_)};
 }
-bool Win32Form::IncludeTime() const {
-  return Checked(Find("cb_includetime"));
+
+bool Win32Form::Enabled(std::string_view control) const {
+  return IsWindowEnabled(Find(control)) != FALSE;
 }
-std::string Win32Form::TimeX() const {
-  return Text(Find("edt_timepositionx"));
-}
-std::string Win32Form::TimeY() const {
-  return Text(Find("edt_timepositiony"));
-}
-bool Win32Form::IncludeDate() const {
-  return Checked(Find("cb_includedate"));
-}
-std::string Win32Form::DateX() const {
-  return Text(Find("edt_datepositionx"));
-}
-std::string Win32Form::DateY() const {
-  return Text(Find("edt_datepositiony"));
-}
-bool Win32Form::IncludeCustomText() const {
-  return Checked(Find("cb_includecustomtext"));
-}
-std::string Win32Form::CustomText() const {
-  return Text(Find("edt_customtext"));
-}
-std::string Win32Form::CustomX() const {
-  return Text(Find("edt_customtextpositionx"));
-}
-std::string Win32Form::CustomY() const {
-  return Text(Find("edt_customtextpositiony"));
-}
-void Win32Form::SetShotButtonEnabled(bool enabled) {
-  if (!enabled) buttonHadFocus_ = GetFocus() == btn_screenshot;
-  EnableWindow(btn_screenshot, enabled);
-  // A disabled control keeps no focus of use; the shot gives it back.
-  if (enabled && buttonHadFocus_) {
-    buttonHadFocus_ = false;
-    SetFocus(btn_screenshot);
+
+void Win32Form::SetEnabled(std::string_view control, bool enabled) {
+  // A radio group's items are windows of their own beside its frame.
+  const std::string items = std::string(control) + "_item";
+  for (const Control& c : controls_) {
+    if (c.name == control || c.name.starts_with(items)) EnableWindow(c.hwnd, enabled);
   }
 }
-void Win32Form::RefreshLiveStatus() {
-  TimerIconTimer();
+
+void Win32Form::SetTip(std::string_view control, const std::string& tip) {
+  if (!tips_) {
+    tips_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP,
+                            CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_,
+                            nullptr, instance_, nullptr);
+    if (!tips_) throw EOutOfResources("Out of system resources");
+    SendMessageW(tips_, TTM_SETMAXTIPWIDTH, 0, Scale(kClientWidth));
+  }
+  // The window holds the tip over the control's place: a disabled control hears no mouse.
+  const HWND hwnd = Find(control);
+  RECT place{};
+  GetWindowRect(hwnd, &place);
+  MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&place), 2);
+  std::wstring text = WideFromUtf8(tip);
+  TTTOOLINFOW tool{};
+  tool.cbSize = sizeof tool;
+  tool.uFlags = TTF_SUBCLASS;
+  tool.hwnd = window_;
+  tool.uId = reinterpret_cast<UINT_PTR>(hwnd);
+  tool.rect = place;
+  tool.hinst = instance_;
+  tool.lpszText = text.data();
+  SendMessageW(tips_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+bool Win32Form::Focused(std::string_view control) const {
+  return GetFocus() == Find(control);
+}
+
+void Win32Form::Focus(std::string_view control) {
+  SetFocus(Find(control));
+}
+
+void Win32Form::Click(std::string_view button) {
+  const HWND clicked = Find(button);
+  SendMessageW(window_, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(clicked), BN_CLICKED),
+               reinterpret_cast<LPARAM>(clicked));
+}
+
+void Win32Form::ShowCursorPreview() {
+  InvalidateRect(img_cursoricon, nullptr, TRUE);
+}
+
+bool Win32Form::FormVisible() const {
+  return IsWindowVisible(window_) != FALSE;
+}
+
+bool Win32Form::TrayHoldsIcon() {
+  // The shell may start after the program, or be restarting: the icon is added once it can be.
+  if (!trayIconAdded_) trayIconAdded_ = AddTrayIcon();
+  return trayIconAdded_;
+}
+
+bool Win32Form::KeyPollRunning() const {
+  return keyPollRunning_;
+}
+
+void Win32Form::RunKeyPoll(bool run) {
+  // The system runs a 1 ms timer about every 10 ms; the source keeps a press between two polls.
+  if (run) {
+    SetTimer(window_, kTimerStartScreenShot, 1, nullptr);
+  } else {
+    KillTimer(window_, kTimerStartScreenShot);
+  }
+  keyPollRunning_ = run;
 }
 
 }  // namespace pruvo

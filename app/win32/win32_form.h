@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The program's one window on Windows, built with plain Win32 controls from the same control
-// table and input rules as the toolkit's window. Its controls hold every shot setting; the shot
-// reads them through the ShotControls view.
+// table and input rules as the toolkit's window. Its controls hold every shot setting; what it
+// does with them is FormLogic's, which the shot reads them through.
 #pragma once
 
 #include <windows.h>
@@ -13,14 +13,11 @@
 #include <vector>
 
 #include "app/form_layout.h"
-#include "platform/core/display.h"
-#include "platform/core/print_screen_source.h"
-#include "shot/shot_command.h"
-#include "shot/shot_controls.h"
+#include "app/form_logic.h"
 
 namespace pruvo {
 
-class Win32Form final : public ShotControls {
+class Win32Form final : public FormLogic {
  public:
   // Creates the window hidden, with its tray icon, and starts the timers.
   Win32Form(HINSTANCE instance, Display& display, PrintScreenSource& printScreen,
@@ -31,29 +28,24 @@ class Win32Form final : public ShotControls {
 
   HWND Window() const { return window_; }
 
-  // ShotControls
-  Source CaptureSource() const override;
-  bool RemoveTaskBar() const override;
-  ImageFileType FileType() const override;
-  std::string JpegQuality() const override;
-  std::string NamePrefix() const override;
-  std::string NameMiddle() const override;
-  std::string NameSuffix() const override;
-  bool IncludeCursor() const override;
-  MarkerKind Marker() const override;
-  Rgb DotColour() const override;
-  bool IncludeTime() const override;
-  std::string TimeX() const override;
-  std::string TimeY() const override;
-  bool IncludeDate() const override;
-  std::string DateX() const override;
-  std::string DateY() const override;
-  bool IncludeCustomText() const override;
-  std::string CustomText() const override;
-  std::string CustomX() const override;
-  std::string CustomY() const override;
-  void SetShotButtonEnabled(bool enabled) override;
-  void RefreshLiveStatus() override;
+ protected:
+  // FormLogic
+  std::string Text(std::string_view control) const override;
+  void SetText(std::string_view control, const std::string& text) override;
+  bool Checked(std::string_view control) const override;
+  Rgb Colour(std::string_view control) const override;
+  bool Enabled(std::string_view control) const override;
+  void SetEnabled(std::string_view control, bool enabled) override;
+  void SetTip(std::string_view control, const std::string& tip) override;
+  bool Focused(std::string_view control) const override;
+  void Focus(std::string_view control) override;
+  void Click(std::string_view button) override;
+  void ShowCursorPreview() override;
+  bool FormVisible() const override;
+  void ShowForm() override;
+  bool TrayHoldsIcon() override;
+  bool KeyPollRunning() const override;
+  void RunKeyPoll(bool run) override;
 
  private:
   struct Control {
@@ -79,15 +71,8 @@ class Win32Form final : public ShotControls {
   bool AddTrayIcon();
   void RemoveTrayIcon();
 
-  void btn_screenshotClick();
-  void edt_jpgqualityExit();
   void shp_colourMouseUp();
-  void TimerIconTimer();
-  void UpdateCursorPreview();
-  void TimerStartScreenShotTimer();
   void TrayIconMessage(LPARAM mouseMessage);
-  void KeepReachable();
-  void ShowForm();
   void About1Click();
   void Author1Click();
   void DrawControl(const DRAWITEMSTRUCT& item) const;
@@ -96,14 +81,7 @@ class Win32Form final : public ShotControls {
   void RunGuarded(const std::function<void()>& handler);
   void ShowFailureReport(const std::string& text);
 
-  std::string Text(HWND control) const;
-  void SetText(HWND control, const std::string& text);
-  bool Checked(HWND control) const;
-  int CheckedItem(std::string_view group, int count) const;
-
   HINSTANCE instance_;
-  Display& display_;
-  PrintScreenSource& printScreen_;
   std::string title_;
   HWND window_ = nullptr;
   HFONT font_ = nullptr;
@@ -112,20 +90,16 @@ class Win32Form final : public ShotControls {
   int pixelsPerInch_ = 96;
   UINT taskbarCreated_ = 0;
   bool trayIconAdded_ = false;
-  int secondsWithoutTray_ = 0;
+  bool keyPollRunning_ = false;
   std::vector<Control> controls_;
+  // The tips over disabled controls, made when the first is set.
+  HWND tips_ = nullptr;
   HWND btn_screenshot = nullptr;
-  HWND edt_namedatetimenumber = nullptr;
-  HWND edt_jpgquality = nullptr;
   HWND img_cursoricon = nullptr;
   HWND shp_colour = nullptr;
   COLORREF swatchColour_ = RGB(255, 255, 0);
   COLORREF dialogColour_ = RGB(0, 0, 0);
   COLORREF customColours_[16] = {};
-  std::optional<CursorImage> cursor_;
-  bool buttonHadFocus_ = false;
-  // Made last: it reads the display's resolution, and its shots read the controls.
-  std::optional<ShotCommand> command_;
 };
 
 }  // namespace pruvo

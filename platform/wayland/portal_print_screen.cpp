@@ -46,25 +46,20 @@ class PortalPrintScreen : public QObject, public PrintScreenSource {
   explicit PortalPrintScreen(int eventFd) : eventFd_(eventFd) {}
   ~PortalPrintScreen() override { ::close(eventFd_); }
 
-  uint16_t KeyState() override {
+  bool TakePress() override {
     uint64_t count = 0;
     [[maybe_unused]] const ssize_t n = ::read(eventFd_, &count, sizeof count);
     // A press and its release may both have come since the last poll: the press still counts.
-    const uint16_t state = pressed_ ? 0x8001 : (down_ ? 0x8000 : 0);
+    const bool press = pressed_;
     pressed_ = false;
-    return state;
+    return press;
   }
   int EventDescriptor() override { return eventFd_; }
 
  public slots:
   void Activated(const QDBusObjectPath&, const QString& id, qulonglong, const QVariantMap&) {
     if (id != kShortcutId) return;
-    down_ = pressed_ = true;
-    Wake();
-  }
-  void Deactivated(const QDBusObjectPath&, const QString& id, qulonglong, const QVariantMap&) {
-    if (id != kShortcutId) return;
-    down_ = false;
+    pressed_ = true;
     Wake();
   }
 
@@ -113,7 +108,6 @@ class PortalPrintScreen : public QObject, public PrintScreenSource {
   }
 
   int eventFd_;
-  bool down_ = false;
   bool pressed_ = false;
 };
 
@@ -127,8 +121,6 @@ std::unique_ptr<PrintScreenSource> OpenPortalPrintScreen() {
   auto source = std::make_unique<PortalPrintScreen>(eventFd);
   bus.connect(kPortalService, kPortalPath, kShortcutsInterface, "Activated", source.get(),
               SLOT(Activated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
-  bus.connect(kPortalService, kPortalPath, kShortcutsInterface, "Deactivated", source.get(),
-              SLOT(Deactivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
   source->AskForShortcut();
   return source;
 }

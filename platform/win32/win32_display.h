@@ -13,8 +13,7 @@ namespace pruvo {
 // The screen of the interactive desktop, read with BitBlt.
 std::unique_ptr<Display> OpenWin32Display();
 
-// The Print Screen key from GetAsyncKeyState: its "pressed since the last query" bit catches a
-// press shorter than the time between two polls.
+// The Print Screen key from GetAsyncKeyState.
 std::unique_ptr<PrintScreenSource> OpenWin32PrintScreen();
 
 }  // namespace pruvo

@@ -19,12 +19,13 @@ class X11PrintScreen final : public PrintScreenSource {
     SelectRawKeys();
   }
 
-  uint16_t KeyState() override {
+  // A press counts while the key is still down when asked: one pressed and released between
+  // two polls (while a shot ran) takes no shot.
+  bool TakePress() override {
     DrainKeyEvents();
-    const uint16_t state =
-        static_cast<uint16_t>((printDown_ ? 0x8000 : 0) | (printPressed_ ? 1 : 0));
+    const bool press = printDown_ && printPressed_;
     printPressed_ = false;
-    return state;
+    return press;
   }
 
   int EventDescriptor() override { return xiOpcode_ < 0 ? -1 : ConnectionNumber(dpy_); }

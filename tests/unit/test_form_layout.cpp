@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <string>
 
 #include "app/form_layout.h"
@@ -47,6 +48,20 @@ TEST(FormLayout, TabOrderHoldsEveryFocusableControlOnce) {
     EXPECT_EQ(++visits[name], 1);
   }
   for (const auto& [name, count] : visits) EXPECT_EQ(count, 1) << name << " is not in the order";
+}
+
+// Each setting, in the order of ShotSetting, is held by a control of the table, one its own.
+TEST(FormLayout, EachSettingHasAControlOfItsOwn) {
+  std::set<std::string_view> names, bound;
+  for (const FormControl& row : FormControls()) names.insert(row.name);
+  size_t index = 0;
+  for (const SettingControl& row : SettingControls()) {
+    SCOPED_TRACE(std::string(row.control));
+    EXPECT_EQ(static_cast<size_t>(row.setting), index++);
+    EXPECT_TRUE(names.count(row.control));
+    EXPECT_TRUE(bound.insert(row.control).second) << "holds a second setting";
+  }
+  EXPECT_EQ(index, static_cast<size_t>(ShotSetting::CustomY) + 1);
 }
 
 }  // namespace

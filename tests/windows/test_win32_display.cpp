@@ -196,7 +196,7 @@ TEST_F(Win32Display, ForegroundWindowAndItsAreas) {
 }
 
 TEST(Win32PrintScreen, NotPressedWhenNobodyPressedIt) {
-  EXPECT_EQ(OpenWin32PrintScreen()->KeyState(), 0);
+  EXPECT_FALSE(OpenWin32PrintScreen()->TakePress());
 }
 
 }  // namespace
