@@ -60,6 +60,8 @@ class Win32Form final : public ShotControls {
     std::string name;
     ControlKind kind;
     HWND hwnd;
+    // In the layout's pixels: left, top, width and height.
+    RECT place;
   };
 
   static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM w, LPARAM l);
@@ -74,6 +76,9 @@ class Win32Form final : public ShotControls {
   void SetZOrder();
   HWND Find(std::string_view name) const;
   int Scale(int pixels) const;
+  static int WindowPixelsPerInch(HWND window);
+  HFONT DialogFont() const;
+  void ChangePixelsPerInch(int pixelsPerInch, const RECT& suggested);
   void FormCreate();
   void PlaceTopRight();
   bool AddTrayIcon();
