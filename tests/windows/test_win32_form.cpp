@@ -245,6 +245,14 @@ TEST_F(Win32FormTest, WindowAtThePrimaryMonitorsTopRight) {
   EXPECT_EQ(frame.top, primary.top);
 }
 
+// The rectangles of the shown top-level windows.
+BOOL CALLBACK CollectShown(HWND window, LPARAM list) {
+  RECT r{};
+  if (IsWindowVisible(window) && GetWindowRect(window, &r))
+    reinterpret_cast<std::vector<RECT>*>(list)->push_back(r);
+  return TRUE;
+}
+
 // The rows from `top` to `bottom` of a stamp that hold black: its glyphs' height.
 int InkHeight(const test::BmpFile& shot, int left, int top, int right, int bottom) {
   int first = -1, last = -1;
@@ -296,14 +304,7 @@ TEST_F(Win32FormTest, ShotHoldsEveryMonitorAndTheStampOnThePrimary) {
   // The X server's picture is of the root window alone: Wine's own windows on it (its tray's
   // window, where no tray takes the icon) are left out.
   std::vector<RECT> windows;
-  EnumWindows(
-      [](HWND window, LPARAM list) {
-        RECT r{};
-        if (IsWindowVisible(window) && GetWindowRect(window, &r))
-          reinterpret_cast<std::vector<RECT>*>(list)->push_back(r);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&windows));
+  EnumWindows(CollectShown, reinterpret_cast<LPARAM>(&windows));
   const auto onAWindow = [&](int x, int y) {
     const POINT point{x + desktop.left, y + desktop.top};
     return std::any_of(windows.begin(), windows.end(),
