@@ -12,9 +12,9 @@
 #            LeakSanitizer and UndefinedBehaviorSanitizer
 #   soak     500 shots under the sanitizers
 #   fuzz     the fuzz targets for a bounded time
-#   windows  the Windows build (mingw-w64), its unit tests, the program on an X desktop and its
-#            installer under Wine, in a fresh Wine prefix; then the 32-bit build, tested only
-#            where Wine runs 32-bit programs
+#   windows  the 64-bit and 32-bit Windows builds (mingw-w64), each with its unit tests, the
+#            program on X desktops of one and two monitors, at 96 and 144 dots per inch, and its
+#            installer under Wine, in a fresh Wine prefix (scripts/windows-stage.sh)
 # Usage: scripts/test.sh [stage...]; no stage runs them all, in this order.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -115,33 +115,6 @@ if wants fuzz; then
   build-fuzz/fuzz/fuzz_png_reader -max_total_time=15 -print_final_stats=1 build-fuzz/corpus-png 2>&1 | tail -n 5
 fi
 if wants windows; then
-  echo "== Windows build"
-  bash scripts/windows-deps.sh build-windows/deps
-  cmake --preset windows >/dev/null
-  cmake --build --preset windows -j "$jobs"
-  echo "== Windows unit and desktop tests under Wine"
-  # A prefix of this run's own, made once before the tests share it.
-  export WINEPREFIX=$root/build-windows/wine-prefix
-  rm -rf "$WINEPREFIX" "$WINEPREFIX.lock"
-  scripts/wine-run.sh cmd /c exit 0
-  ctest --preset windows
-  echo "== 32-bit Windows build"
-  bash scripts/windows-deps.sh build-windows-i686/deps cmake/mingw-w64-i686.cmake
-  cmake --preset windows-i686 >/dev/null
-  # Without wine32, Wine ends a 32-bit program with 0 without running it: the tests are built
-  # and run only where a 32-bit probe gives its own exit code back; the program and its
-  # packages are built either way.
-  cmake --build --preset windows-i686 -j "$jobs" --target wine_probe
-  probe=0
-  scripts/wine-run.sh build-windows-i686/tests/windows/wine_probe.exe >/dev/null 2>&1 || probe=$?
-  if [ "$probe" = 42 ]; then
-    cmake --build --preset windows-i686 -j "$jobs"
-    echo "== 32-bit Windows tests under Wine"
-    ctest --preset windows-i686
-  else
-    cmake --build --preset windows-i686 -j "$jobs" --target pruvo_windows_packages
-    echo "== 32-bit Windows tests skipped: this Wine runs no 32-bit program (wine32 is missing)"
-  fi
-  WINEPREFIX=$WINEPREFIX wineserver --kill || true
+  bash scripts/windows-stage.sh
 fi
 echo "== passed: ${stages[*]}"

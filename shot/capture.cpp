@@ -48,9 +48,10 @@ Point CaptureScreen(TBitmap& bitmap, const ShotControls& controls, Display& disp
   display.DrawPointer(controls.IncludeCursor() && controls.Marker() == MarkerKind::Cursor);
   const Rect rect = CaptureRect(controls, display);
   const Rect desktop = display.DesktopRect();
-  const Point origin = controls.CaptureSource() == Source::Desktop
-                           ? Point{desktop.left - rect.left, desktop.top - rect.top}
-                           : Point{};
+  // A desktop picture starts at its rectangle's corner, which lies left of or above the screen's
+  // origin where a monitor does: the marks' screen positions move with it.
+  const Point origin =
+      controls.CaptureSource() == Source::Desktop ? Point{-rect.left, -rect.top} : Point{};
   const bool inside = rect.left >= desktop.left && rect.top >= desktop.top &&
                       rect.right <= desktop.right && rect.bottom <= desktop.bottom;
   // Every pixel is copied when the rectangle lies on the screen; otherwise the rest stays white.

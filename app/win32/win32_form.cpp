@@ -101,10 +101,7 @@ Win32Form::Win32Form(HINSTANCE instance, Display& display, PrintScreenSource& pr
       CreateWindowExW(exStyle, kWindowClass, L"Pruvo - ScreenShot", style, CW_USEDEFAULT,
                       CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, menu, instance_, this);
   if (!window_) throw EOutOfResources("Out of system resources");
-  const HDC screen = GetDC(nullptr);
-  pixelsPerInch_ = GetDeviceCaps(screen, LOGPIXELSX);
-  ReleaseDC(nullptr, screen);
-  if (pixelsPerInch_ <= 0) pixelsPerInch_ = 96;
+  pixelsPerInch_ = WindowPixelsPerInch(window_);
   RECT frame{0, 0, Scale(kClientWidth), Scale(kClientHeight)};
   AdjustWindowRectEx(&frame, style, TRUE, exStyle);
   SetWindowPos(window_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
@@ -125,6 +122,44 @@ int Win32Form::Scale(int pixels) const {
   return MulDiv(pixels, pixelsPerInch_, 96);
 }
 
+int Win32Form::WindowPixelsPerInch(HWND window) {
+  // The resolution of the window's monitor from Windows 10 (1607) on; the system's before.
+  using WindowDpiFunction = UINT(WINAPI*)(HWND);
+  const auto windowDpi = reinterpret_cast<WindowDpiFunction>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+  int ppi = windowDpi ? static_cast<int>(windowDpi(window)) : 0;
+  if (ppi <= 0) {
+    const HDC screen = GetDC(nullptr);
+    ppi = GetDeviceCaps(screen, LOGPIXELSX);
+    ReleaseDC(nullptr, screen);
+  }
+  return ppi > 0 ? ppi : 96;
+}
+
+HFONT Win32Form::DialogFont() const {
+  // The dialog face the layout was drawn for, 8 points at the window's resolution.
+  return CreateFontW(-MulDiv(8, pixelsPerInch_, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                     DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                     DEFAULT_PITCH | FF_DONTCARE, L"MS Shell Dlg 2");
+}
+
+void Win32Form::ChangePixelsPerInch(int pixelsPerInch, const RECT& suggested) {
+  // Moved to a monitor of another resolution: every control to its table place at the new
+  // scale, in the font at the new size, and the window to the place the system suggests.
+  pixelsPerInch_ = pixelsPerInch;
+  const HFONT old = font_;
+  font_ = DialogFont();
+  for (const Control& control : controls_) {
+    SetWindowPos(control.hwnd, nullptr, Scale(control.place.left), Scale(control.place.top),
+                 Scale(control.place.right), Scale(control.place.bottom),
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    SendMessageW(control.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
+  }
+  if (old) DeleteObject(old);
+  SetWindowPos(window_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+               suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 HWND Win32Form::AddControl(const wchar_t* type, std::string_view name, ControlKind kind,
                            std::string_view text, DWORD style, DWORD exStyle, int x, int y,
                            int width, int height) {
@@ -135,15 +170,12 @@ HWND Win32Form::AddControl(const wchar_t* type, std::string_view name, ControlKi
       reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
   if (!control) throw EOutOfResources("Out of system resources");
   SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
-  controls_.push_back({std::string(name), kind, control});
+  controls_.push_back({std::string(name), kind, control, {x, y, width, height}});
   return control;
 }
 
 void Win32Form::BuildControls() {
-  // The dialog face the layout was drawn for, 8 points at the screen's resolution.
-  font_ = CreateFontW(-MulDiv(8, pixelsPerInch_, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
-                      DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                      DEFAULT_PITCH | FF_DONTCARE, L"MS Shell Dlg 2");
+  font_ = DialogFont();
 
   // Every control is a child of the window, placed by its parents' offsets added up, so that
   // the window hears every control's notifications.
@@ -452,6 +484,9 @@ LRESULT Win32Form::Handle(UINT message, WPARAM w, LPARAM l) {
       }
       return 0;
     }
+    case WM_DPICHANGED:
+      ChangePixelsPerInch(HIWORD(w), *reinterpret_cast<const RECT*>(l));
+      return 0;
     case WM_DRAWITEM:
       DrawControl(*reinterpret_cast<const DRAWITEMSTRUCT*>(l));
       return TRUE;

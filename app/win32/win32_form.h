@@ -52,6 +52,8 @@ class Win32Form final : public FormLogic {
     std::string name;
     ControlKind kind;
     HWND hwnd;
+    // In the layout's pixels: left, top, width and height.
+    RECT place;
   };
 
   static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM w, LPARAM l);
@@ -66,6 +68,9 @@ class Win32Form final : public FormLogic {
   void SetZOrder();
   HWND Find(std::string_view name) const;
   int Scale(int pixels) const;
+  static int WindowPixelsPerInch(HWND window);
+  HFONT DialogFont() const;
+  void ChangePixelsPerInch(int pixelsPerInch, const RECT& suggested);
   void FormCreate();
   void PlaceTopRight();
   bool AddTrayIcon();

@@ -35,6 +35,26 @@ class LocaleReader {
   const wchar_t* name_;
 };
 
+// Windows writes the locale's date separator itself into its date pictures ("d.M.yyyy", and in
+// Arabic a right-to-left mark before each "/"), where the formatter writes the settings'
+// separator for a "/": so the program's own separator takes the locale's place, as the system's
+// does when its separator is changed.
+std::string WithSeparatorMarks(const std::string& picture, const std::string& separator) {
+  if (separator.empty() || separator == "/") return picture;
+  std::string marked;
+  bool quoted = false;
+  for (size_t i = 0; i < picture.size();) {
+    if (picture[i] == '\'') quoted = !quoted;
+    if (!quoted && picture.compare(i, separator.size(), separator) == 0) {
+      marked += '/';
+      i += separator.size();
+    } else {
+      marked += picture[i++];
+    }
+  }
+  return marked;
+}
+
 }  // namespace
 
 FormatSettings LoadFormatSettingsFromLocaleName(const std::wstring& name) {
@@ -51,6 +71,7 @@ FormatSettings LoadFormatSettingsFromLocaleName(const std::wstring& name) {
   settings.amText = read(LOCALE_S1159);
   settings.pmText = read(LOCALE_S2359);
   read.Take(settings.dateSeparator, LOCALE_SDATE);
+  settings.datePicture = WithSeparatorMarks(settings.datePicture, settings.dateSeparator);
   read.Take(settings.timeSeparator, LOCALE_STIME);
   for (LCTYPE i = 0; i < 12; ++i) {
     read.Take(settings.shortMonthNames[i], LOCALE_SABBREVMONTHNAME1 + i);

@@ -106,16 +106,43 @@ class Win32Display final : public Display {
       frameBounds_ = reinterpret_cast<FrameBoundsFunction>(
           reinterpret_cast<void*>(GetProcAddress(dwmapi_, "DwmGetWindowAttribute")));
     }
+    // Each monitor has a resolution of its own from Windows 8.1 on; before, the system's one
+    // holds for all.
+    shcore_ = LoadLibraryW(L"shcore.dll");
+    if (shcore_) {
+      monitorDpi_ = reinterpret_cast<MonitorDpiFunction>(
+          reinterpret_cast<void*>(GetProcAddress(shcore_, "GetDpiForMonitor")));
+    }
   }
   ~Win32Display() override {
     if (dwmapi_) FreeLibrary(dwmapi_);
+    if (shcore_) FreeLibrary(shcore_);
   }
 
   Size ScreenSize() override {
     return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
   }
 
+  // The primary monitor holds the screen's origin.
+  Rect PrimaryMonitor() override {
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetMonitorInfoW(MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY), &info)) {
+      return Display::PrimaryMonitor();
+    }
+    return FromRECT(info.rcMonitor);
+  }
+
+  // The primary monitor's, where the stamps' default places are: the program is aware of each
+  // monitor's resolution, so the system scales nothing it draws.
   int PixelsPerInchY() override {
+    UINT x = 0, y = 0;
+    // MDT_EFFECTIVE_DPI: the resolution the user's scaling gives the monitor.
+    if (monitorDpi_ &&
+        monitorDpi_(MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY), 0, &x, &y) == S_OK &&
+        y > 0) {
+      return static_cast<int>(y);
+    }
     ScreenDc screen;
     const int ppi = GetDeviceCaps(screen.Get(), LOGPIXELSY);
     return ppi > 0 ? ppi : Display::PixelsPerInchY();
@@ -271,8 +298,11 @@ class Win32Display final : public Display {
 
  private:
   using FrameBoundsFunction = HRESULT(WINAPI*)(HWND, DWORD, PVOID, DWORD);
+  using MonitorDpiFunction = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
   HMODULE dwmapi_ = nullptr;
   FrameBoundsFunction frameBounds_ = nullptr;
+  HMODULE shcore_ = nullptr;
+  MonitorDpiFunction monitorDpi_ = nullptr;
 };
 
 }  // namespace

@@ -1,9 +1,15 @@
 // SPDX-License-Identifier: MIT
 // The formatting data of Windows locales, from the system's settings.
 #include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdlib>
+#include <string>
 
 #include "platform/win32/locale_win32.h"
+#include "platform/win32/wide_text.h"
 #include "shot/datetime_format.h"
+#include "shot/datetime_texts.h"
 #include "tests/support/format_samples.h"
 
 namespace pruvo {
@@ -37,6 +43,67 @@ TEST(WindowsLocales, UsersLocaleGivesPictures) {
   const FormatSettings user = LoadFormatSettingsFromLocale();
   EXPECT_FALSE(user.datePicture.empty());
   EXPECT_FALSE(user.timePicture.empty());
+}
+
+// What the system itself writes for the locale's short date and its time, with the program's
+// separators in place of the locale's: "-" for the date's, "." for the time's.
+struct SystemTexts {
+  std::string date, time;
+};
+SystemTexts SystemsOwnTexts(const wchar_t* locale, const DateTimeMoment& moment) {
+  SYSTEMTIME when{};
+  when.wYear = static_cast<WORD>(moment.year);
+  when.wMonth = static_cast<WORD>(moment.month);
+  when.wDay = static_cast<WORD>(moment.day);
+  when.wDayOfWeek = static_cast<WORD>(moment.dayOfWeek);
+  when.wHour = static_cast<WORD>(moment.hour);
+  when.wMinute = static_cast<WORD>(moment.minute);
+  when.wSecond = static_cast<WORD>(moment.second);
+  wchar_t date[128] = {}, time[128] = {}, dateSeparator[8] = {}, timeSeparator[8] = {};
+  GetDateFormatEx(locale, DATE_SHORTDATE, &when, nullptr, date, 128, nullptr);
+  GetTimeFormatEx(locale, 0, &when, nullptr, time, 128);
+  GetLocaleInfoEx(locale, LOCALE_SDATE, dateSeparator, 8);
+  GetLocaleInfoEx(locale, LOCALE_STIME, timeSeparator, 8);
+  const auto replaced = [](std::wstring text, const std::wstring& from, const wchar_t* to) {
+    for (size_t at = 0; !from.empty() && (at = text.find(from, at)) != std::wstring::npos;) {
+      text.replace(at, from.size(), to);
+      at += 1;
+    }
+    return Utf8FromWide(text);
+  };
+  return {replaced(date, dateSeparator, L"-"), replaced(time, timeSeparator, L".")};
+}
+
+// The name field's date and time texts in each locale are what the system writes for it, with
+// the program's separators: morning and afternoon, one-digit and two-digit days and months.
+TEST(WindowsLocales, TextsAreTheSystemsShortDateAndTime) {
+  const DateTimeMoment moments[] = {kWorked, {2026, 12, 3, 9, 7, 5, 0, 4}, {2024, 2, 29, 0, 0, 0, 0, 4}};
+  for (const wchar_t* locale : {L"en-US", L"de-DE", L"ja-JP", L"th-TH", L"ar-SA"}) {
+    const DateTimeTexts texts(LoadFormatSettingsFromLocaleName(locale));
+    for (const DateTimeMoment& moment : moments) {
+      const SystemTexts system = SystemsOwnTexts(locale, moment);
+      ASSERT_FALSE(system.date.empty() || system.time.empty()) << Utf8FromWide(locale);
+      EXPECT_EQ(FormatDateTime(texts.Settings().datePicture, moment, texts.Settings()), system.date)
+          << Utf8FromWide(locale) << " " << moment.year;
+      EXPECT_EQ(FormatDateTime(texts.Settings().timePicture, moment, texts.Settings()), system.time)
+          << Utf8FromWide(locale) << " " << moment.hour;
+    }
+  }
+}
+
+// The program's own texts come from the user's locale (which Wine takes from LANG), and are the
+// system's for it. tests/windows/CMakeLists.txt runs this with each locale of the table above,
+// PRUVO_LOCALE naming it.
+TEST(WindowsLocales, UsersLocaleTextsAreTheSystems) {
+  wchar_t name[LOCALE_NAME_MAX_LENGTH] = {};
+  GetUserDefaultLocaleName(name, LOCALE_NAME_MAX_LENGTH);
+  if (const char* expected = std::getenv("PRUVO_LOCALE")) {
+    ASSERT_EQ(Utf8FromWide(name), expected);
+  }
+  const DateTimeTexts texts;
+  const SystemTexts system = SystemsOwnTexts(LOCALE_NAME_USER_DEFAULT, kWorked);
+  EXPECT_EQ(FormatDateTime(texts.Settings().datePicture, kWorked, texts.Settings()), system.date);
+  EXPECT_EQ(FormatDateTime(texts.Settings().timePicture, kWorked, texts.Settings()), system.time);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 #include "platform/core/exceptions.h"
 #include "formats/png/png_writer.h"
@@ -123,22 +124,33 @@ TEST(CaptureScreen, AScreenThatShrankLeavesWhiteNotOldMemory) {
   EXPECT_EQ(bitmap.GetPixel(1919, 1079), bitmap.WhiteValue());
 }
 
-// With the task bar taken off the top or left edge the picture starts beside it, and the marks
-// move with it: the dot stays on the cursor's screen point and a stamp on its screen position.
-TEST(CaptureScreen, MarksFollowThePictureWhenTheTaskBarComesOffTheTopOrLeft) {
+// With the task bar taken off the top or left edge, or a monitor left of or above the primary
+// one, the picture does not start at the screen's origin, and the marks move with it: the dot
+// stays on the cursor's screen point and a stamp on its screen position.
+TEST(CaptureScreen, MarksFollowThePictureWhenItDoesNotStartAtTheOrigin) {
   struct Case {
-    Rect bar;
+    Rect root;
+    std::optional<Rect> bar;
     Point shift;
   };
-  const Case cases[] = {
-      {{0, 0, 1920, 40}, {0, -40}}, {{0, 0, 60, 1080}, {-60, 0}}, {{0, 1040, 1920, 1080}, {0, 0}}};
+  const Rect one{0, 0, 1920, 1080};
+  const Case cases[] = {{one, Rect{0, 0, 1920, 40}, {0, -40}},
+                        {one, Rect{0, 0, 60, 1080}, {-60, 0}},
+                        {one, Rect{0, 1040, 1920, 1080}, {0, 0}},
+                        // A monitor left of the primary one, and one above and left of it.
+                        {{-1280, 0, 1920, 1080}, std::nullopt, {1280, 0}},
+                        {{-1280, -300, 1920, 1080}, std::nullopt, {1280, 300}}};
   for (const Case& c : cases) {
     FakeDisplay display;
     FakeControls controls;
     controls.removeTaskBar = true;
+    display.root = c.root;
     display.taskBar = c.bar;
     TBitmap bitmap = display.NewBitmap();
     EXPECT_EQ(CaptureScreen(bitmap, controls, display), c.shift);
+    if (!c.bar) {
+      EXPECT_EQ(bitmap.Width(), c.root.Width());
+    }
     // The picture's pixel at the shifted point is the screen's at (500, 300).
     EXPECT_EQ(bitmap.GetPixel(500 + c.shift.x, 300 + c.shift.y), uint32_t(500 + 4096 * 300));
   }

@@ -1,65 +1,20 @@
 // SPDX-License-Identifier: MIT
 // The GDI display against the X server under Wine: the root window's picture, as xwd wrote it
-// (PRUVO_ROOT_XWD, given by on_xvfb.sh), is what a capture must hold, pixel for pixel.
+// (PRUVO_ROOT_XWD, given by on_xvfb.sh), is what a capture must hold, pixel for pixel, on one
+// monitor and on two, the second left of the primary one.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "platform/win32/win32_display.h"
+#include "tests/windows/xwd_picture.h"
 
 namespace pruvo {
 namespace {
-
-// An xwd file of a true-colour root window: the header's fields are big-endian, the pixels in
-// the byte order the header names.
-struct RootPicture {
-  int width = 0, height = 0, bitsPerPixel = 0;
-  PixelFormat format;
-  std::vector<uint32_t> pixels;
-  uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
-};
-
-RootPicture ReadXwd(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::vector<uint8_t> b{std::istreambuf_iterator<char>(in), {}};
-  EXPECT_GE(b.size(), 100u) << path;
-  if (b.size() < 100) return {};
-  const auto field = [&](int i) {
-    const uint8_t* p = &b[static_cast<size_t>(i) * 4];
-    return static_cast<uint32_t>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
-  };
-  RootPicture root;
-  root.width = static_cast<int>(field(4));
-  root.height = static_cast<int>(field(5));
-  const bool msbFirst = field(7) != 0;
-  root.bitsPerPixel = static_cast<int>(field(11));
-  const size_t rowBytes = field(12);
-  root.format = {root.bitsPerPixel == 16 ? 16 : 32, field(14), field(15), field(16)};
-  const size_t data = field(0) + static_cast<size_t>(field(19)) * 12;
-  const size_t bytes = static_cast<size_t>(root.bitsPerPixel) / 8;
-  EXPECT_GE(b.size(), data + rowBytes * root.height);
-  for (int y = 0; y < root.height; ++y) {
-    for (int x = 0; x < root.width; ++x) {
-      const uint8_t* p = &b[data + rowBytes * y + bytes * x];
-      uint32_t v = 0;
-      for (size_t i = 0; i < bytes; ++i)
-        v |= uint32_t{p[msbFirst ? i : bytes - 1 - i]} << (8 * (bytes - 1 - i));
-      root.pixels.push_back(v);
-    }
-  }
-  return root;
-}
-
-// The pixel's colour bits, without the unused byte of a 32-bit pixel.
-uint32_t ColourBits(uint32_t pixel, const PixelFormat& f) {
-  return pixel & (f.redMask | f.greenMask | f.blueMask);
-}
 
 class Win32Display : public ::testing::Test {
  protected:
@@ -69,15 +24,29 @@ class Win32Display : public ::testing::Test {
     root_ = ReadXwd(path);
     ASSERT_GT(root_.width, 0);
     display_ = OpenWin32Display();
+    desktop_ = display_->DesktopRect();
+    const char* monitors = std::getenv("PRUVO_MONITORS");
+    monitors_ = monitors ? std::atoi(monitors) : 1;
   }
   RootPicture root_;
   std::unique_ptr<Display> display_;
+  Rect desktop_;
+  int monitors_ = 1;
 };
 
 TEST_F(Win32Display, MetricsAreTheXServers) {
-  EXPECT_EQ(display_->ScreenSize().width, root_.width);
-  EXPECT_EQ(display_->ScreenSize().height, root_.height);
-  EXPECT_EQ(display_->DesktopRect(), (Rect{0, 0, root_.width, root_.height}));
+  ASSERT_EQ(GetSystemMetrics(SM_CMONITORS), monitors_);
+  // The primary monitor holds the origin; the desktop, every monitor, is the X server's screen.
+  const Rect primary = display_->PrimaryMonitor();
+  EXPECT_EQ(primary, (Rect{0, 0, display_->ScreenSize().width, display_->ScreenSize().height}));
+  EXPECT_EQ(desktop_.Width(), root_.width);
+  EXPECT_EQ(desktop_.Height(), root_.height);
+  if (monitors_ == 1) {
+    EXPECT_EQ(desktop_, (Rect{0, 0, root_.width, root_.height}));
+  } else {
+    // The on_xvfb.sh desktop: the second monitor, 800 pixels wide, left of the primary one.
+    EXPECT_EQ(desktop_, (Rect{-800, 0, primary.right, primary.bottom}));
+  }
   const TBitmap bitmap = display_->NewBitmap();
   EXPECT_EQ(bitmap.BitsPerPixel(), root_.format.bitsPerPixel);
   EXPECT_EQ(display_->BitsPerPixel(), root_.format.bitsPerPixel);
@@ -91,8 +60,7 @@ TEST_F(Win32Display, DesktopCaptureEqualsTheRootWindow) {
   // The tile's first row starts with its foreground and ends with its background.
   ASSERT_NE(root_.At(0, 0), root_.At(15, 0)) << "the root was not painted";
   bitmap.SetSize(root_.width, root_.height);
-  EXPECT_EQ(display_->ReadPixels(display_->DesktopRect(), bitmap),
-            (Rect{0, 0, root_.width, root_.height}));
+  EXPECT_EQ(display_->ReadPixels(desktop_, bitmap), (Rect{0, 0, root_.width, root_.height}));
   int wrong = 0;
   for (int y = 0; y < root_.height; ++y) {
     for (int x = 0; x < root_.width; ++x) {
@@ -110,7 +78,8 @@ TEST_F(Win32Display, DesktopCaptureEqualsTheRootWindow) {
 TEST_F(Win32Display, ASourcePastTheDesktopIsClipped) {
   TBitmap bitmap = display_->NewBitmap();
   bitmap.SetSize(40, 25);
-  const Rect written = display_->ReadPixels({-10, -5, 30, 20}, bitmap);
+  const int left = desktop_.left, top = desktop_.top;
+  const Rect written = display_->ReadPixels({left - 10, top - 5, left + 30, top + 20}, bitmap);
   EXPECT_EQ(written, (Rect{10, 5, 40, 25}));
   for (int y = 0; y < 25; ++y) {
     for (int x = 0; x < 40; ++x) {
@@ -119,14 +88,14 @@ TEST_F(Win32Display, ASourcePastTheDesktopIsClipped) {
           << x << "," << y;
     }
   }
-  EXPECT_EQ(display_->ReadPixels({root_.width, 0, root_.width + 5, 5}, bitmap), Rect{});
+  EXPECT_EQ(display_->ReadPixels({desktop_.right, 0, desktop_.right + 5, 5}, bitmap), Rect{});
 }
 
 TEST_F(Win32Display, CursorIsOnTheDesktop) {
   const auto cursor = display_->Cursor();
   ASSERT_TRUE(cursor.has_value());
-  EXPECT_GE(cursor->x, 0);
-  EXPECT_LT(cursor->x, root_.width);
+  EXPECT_GE(cursor->x, desktop_.left);
+  EXPECT_LT(cursor->x, desktop_.right);
   EXPECT_EQ(cursor->argb.size(), static_cast<size_t>(cursor->width) * cursor->height);
 }
 

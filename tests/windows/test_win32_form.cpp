@@ -1,17 +1,26 @@
 // SPDX-License-Identifier: MIT
-// The Win32 window under Wine, built from the shared control table: every control at its place,
-// Tab in the table's order, the start values the shot reads, and the input rules on typed
-// characters. Run on an Xvfb by on_xvfb.sh; the window stays hidden.
+// The Win32 window under Wine, built from the shared control table: every control at its place
+// (scaled to the screen's resolution), Tab in the table's order, the start values the shot reads,
+// the input rules on typed characters, and on a desktop of several monitors the window and the
+// stamps on the primary one and a shot of them all. Run by on_xvfb.sh, at 96 or 144 dots per
+// inch, on one monitor or two; the window stays hidden. The program's manifest is linked in, so
+// the test is aware of the monitors' resolution as the program is.
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "app/form_layout.h"
 #include "app/win32/win32_form.h"
+#include "platform/text/stamp_font.h"
+#include "platform/win32/wide_text.h"
 #include "platform/win32/win32_display.h"
+#include "tests/support/bmp_file.h"
+#include "tests/windows/xwd_picture.h"
 
 namespace pruvo {
 namespace {
@@ -52,6 +61,9 @@ class Win32FormTest : public ::testing::Test {
     folder_ = std::string(wide.begin(), wide.end()) + "pruvo-form-test\\";
     form_ = std::make_unique<Win32Form>(GetModuleHandleW(nullptr), *display_, *printScreen_,
                                         folder_, "test_win32_form");
+    const HDC screen = GetDC(nullptr);
+    pixelsPerInch_ = GetDeviceCaps(screen, LOGPIXELSX);
+    ReleaseDC(nullptr, screen);
     EnumChildWindows(form_->Window(), Collect, reinterpret_cast<LPARAM>(&children_));
     // Each row's place in the client area: its parents' offsets added up.
     std::map<std::string_view, POINT> origins = {{kClientArea, {0, 0}}};
@@ -66,13 +78,20 @@ class Win32FormTest : public ::testing::Test {
     RemoveDirectoryW(std::wstring(folder_.begin(), folder_.end()).c_str());
   }
 
+  // Layout pixels on the screen: 1.5 times as many at 144 dots per inch.
+  int Scale(int pixels) const { return MulDiv(pixels, pixelsPerInch_, 96); }
+
+  // The control whose top left corner is the layout point's.
+  const Child* AtPoint(int x, int y) const {
+    for (const Child& child : children_) {
+      if (child.rect.left == Scale(x) && child.rect.top == Scale(y)) return &child;
+    }
+    return nullptr;
+  }
   // The control whose top left corner is the named row's.
   const Child* At(std::string_view name) const {
     const POINT corner = origins_.at(name);
-    for (const Child& child : children_) {
-      if (child.rect.left == corner.x && child.rect.top == corner.y) return &child;
-    }
-    return nullptr;
+    return AtPoint(corner.x, corner.y);
   }
 
   // Item `index` of a radio group: the items share the height below the caption evenly.
@@ -83,9 +102,8 @@ class Win32FormTest : public ::testing::Test {
       const int room = row.height - 13 - 5;
       const POINT corner = origins_.at(group);
       const int x = corner.x + 8, y = corner.y + 14 + (room % count) / 2 + index * (room / count);
-      for (const Child& child : children_) {
-        if (child.rect.left == x && child.rect.top == y) return child.hwnd;
-      }
+      const Child* child = AtPoint(x, y);
+      return child ? child->hwnd : nullptr;
     }
     return nullptr;
   }
@@ -105,21 +123,37 @@ class Win32FormTest : public ::testing::Test {
   std::unique_ptr<Win32Form> form_;
   std::vector<Child> children_;
   std::map<std::string_view, POINT> origins_;
+  int pixelsPerInch_ = 96;
 };
+
+// The resolution on_xvfb.sh set, which the window and the stamps are scaled to.
+int DesktopPixelsPerInch() {
+  const char* dpi = std::getenv("PRUVO_DPI");
+  return dpi ? std::atoi(dpi) : 96;
+}
+
+TEST_F(Win32FormTest, ScaledToTheScreensResolution) {
+  EXPECT_EQ(pixelsPerInch_, DesktopPixelsPerInch());
+  EXPECT_EQ(display_->PixelsPerInchY(), DesktopPixelsPerInch());
+  // In device pixels: the X server's screen, unscaled.
+  RootPicture root = ReadXwd(std::getenv("PRUVO_ROOT_XWD"));
+  EXPECT_EQ(display_->DesktopRect().Width(), root.width);
+  EXPECT_EQ(display_->DesktopRect().Height(), root.height);
+}
 
 TEST_F(Win32FormTest, EveryRowIsAControlAtItsPlace) {
   for (const FormControl& row : FormControls()) {
     const Child* child = At(row.name);
     ASSERT_NE(child, nullptr) << row.name;
-    EXPECT_EQ(child->rect.bottom - child->rect.top, row.height) << row.name;
+    EXPECT_EQ(child->rect.bottom - child->rect.top, Scale(row.height)) << row.name;
     // A caption wider than its control widens it; nothing is made narrower.
-    EXPECT_GE(child->rect.right - child->rect.left, row.width) << row.name;
+    EXPECT_GE(child->rect.right - child->rect.left, Scale(row.width)) << row.name;
     const bool edit = row.kind == ControlKind::Edit || row.kind == ControlKind::ReadOnlyEdit;
     EXPECT_EQ(child->type == L"Edit", edit) << row.name;
   }
   RECT client{};
   GetClientRect(form_->Window(), &client);
-  EXPECT_EQ(client.right, kClientWidth);
+  EXPECT_EQ(client.right, Scale(kClientWidth));
   EXPECT_FALSE(IsWindowVisible(form_->Window()));
 }
 
@@ -199,6 +233,109 @@ TEST_F(Win32FormTest, RadioItemsChooseOneEach) {
   SendMessageW(Item("rdo_filetype", 1), BM_CLICK, 0, 0);
   EXPECT_EQ(form_->FileType(), ImageFileType::Jpg);
   EXPECT_EQ(form_->CaptureSource(), Source::WindowWithFrame);
+}
+
+// The window's frame at the primary monitor's top-right corner, though a monitor lies left of it.
+TEST_F(Win32FormTest, WindowAtThePrimaryMonitorsTopRight) {
+  const Rect primary = display_->PrimaryMonitor();
+  EXPECT_EQ(primary, (Rect{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}));
+  RECT frame{};
+  GetWindowRect(form_->Window(), &frame);
+  EXPECT_EQ(frame.right, primary.right);
+  EXPECT_EQ(frame.top, primary.top);
+}
+
+// The rectangles of the shown top-level windows.
+BOOL CALLBACK CollectShown(HWND window, LPARAM list) {
+  RECT r{};
+  if (IsWindowVisible(window) && GetWindowRect(window, &r))
+    reinterpret_cast<std::vector<RECT>*>(list)->push_back(r);
+  return TRUE;
+}
+
+// The rows from `top` to `bottom` of a stamp that hold black: its glyphs' height.
+int InkHeight(const test::BmpFile& shot, int left, int top, int right, int bottom) {
+  int first = -1, last = -1;
+  for (int y = top; y < bottom; ++y) {
+    for (int x = left; x < right; ++x) {
+      if (shot.Colour(x, y) == 0) {
+        if (first < 0) first = y;
+        last = y;
+        break;
+      }
+    }
+  }
+  return first < 0 ? 0 : last - first + 1;
+}
+
+// A desktop shot with the time stamp at its default place: every monitor at its true place,
+// equal to the X server's picture, and the stamp on the primary monitor, its glyphs as tall as
+// the stamp font at the screen's resolution draws them.
+TEST_F(Win32FormTest, ShotHoldsEveryMonitorAndTheStampOnThePrimary) {
+  const RootPicture root = ReadXwd(std::getenv("PRUVO_ROOT_XWD"));
+  ASSERT_EQ(root.bitsPerPixel, 32);
+  SendMessageW(At("cb_includetime")->hwnd, BM_SETCHECK, BST_CHECKED, 0);
+  const HWND button = At("btn_screenshot")->hwnd;
+  SendMessageW(form_->Window(), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
+               reinterpret_cast<LPARAM>(button));
+  WIN32_FIND_DATAW found{};
+  const std::wstring folder = WideFromUtf8(folder_);
+  const HANDLE search = FindFirstFileW((folder + L"*.bmp").c_str(), &found);
+  ASSERT_NE(search, INVALID_HANDLE_VALUE) << "no shot";
+  FindClose(search);
+  const std::wstring file = folder + found.cFileName;
+  const test::BmpFile shot = test::ReadBmp(Utf8FromWide(file));
+  DeleteFileW(file.c_str());
+  ASSERT_EQ(static_cast<int>(shot.width), root.width);
+  ASSERT_EQ(shot.height < 0 ? -shot.height : shot.height, root.height);
+
+  // The stamp's box: from its place plus 3, moved into the picture, as high as the font's cells.
+  const Rect desktop = display_->DesktopRect(), primary = display_->PrimaryMonitor();
+  const auto font = LoadStampFont(DesktopPixelsPerInch());
+  ASSERT_EQ(font->PixelSize(), StampFontPixelSize(DesktopPixelsPerInch()));
+  const ArgbImage digits = font->TextBox("0123456789");
+  const int left = std::stoi(form_->TimeX()) + 3 - desktop.left;
+  const int top = std::stoi(form_->TimeY()) + 3 - desktop.top;
+  // Room for any time text: twice the ten digits' width.
+  const int right = std::min(left + 2 * digits.width, primary.right - desktop.left);
+  const int bottom = top + digits.height;
+  EXPECT_GE(left, primary.left - desktop.left);
+  EXPECT_LE(bottom, primary.bottom - desktop.top);
+  // The X server's picture is of the root window alone: Wine's own windows on it (its tray's
+  // window, where no tray takes the icon) are left out.
+  std::vector<RECT> windows;
+  EnumWindows(CollectShown, reinterpret_cast<LPARAM>(&windows));
+  const auto onAWindow = [&](int x, int y) {
+    const POINT point{x + desktop.left, y + desktop.top};
+    return std::any_of(windows.begin(), windows.end(),
+                       [&](const RECT& r) { return PtInRect(&r, point) != FALSE; });
+  };
+  int wrong = 0;
+  for (int y = 0; y < root.height; ++y) {
+    for (int x = 0; x < root.width; ++x) {
+      if (onAWindow(x, y)) continue;
+      const uint32_t colour = shot.Colour(x, y);
+      const bool stamp = x >= left && x < right && y >= top && y < bottom;
+      const bool ok = stamp ? colour == 0 || colour == 0xFFFFFF || colour == (root.At(x, y) & 0xFFFFFF)
+                            : colour == (root.At(x, y) & 0xFFFFFF);
+      if (!ok && ++wrong <= 5) ADD_FAILURE() << "pixel " << x << "," << y << " differs";
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+  // The time's digits, as tall in the shot as in the font; 8 points are 16 pixels at 144 dots
+  // per inch, as on Linux, and a sans face's digits about 0.73 of that.
+  int fontInk = 0;
+  for (int y = 0, first = -1; y < digits.height; ++y) {
+    for (int x = 0; x < digits.width; ++x) {
+      if ((digits.At(x, y) & 0xFFFFFF) == 0) {
+        if (first < 0) first = y;
+        fontInk = y - first + 1;
+        break;
+      }
+    }
+  }
+  EXPECT_EQ(InkHeight(shot, left, top, right, bottom), fontInk);
+  EXPECT_NEAR(fontInk, 0.73 * font->PixelSize(), 1.0) << font->Face();
 }
 
 }  // namespace
