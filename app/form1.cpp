@@ -377,10 +377,10 @@ void TForm1::FormCreate() {
           [this](QSystemTrayIcon::ActivationReason reason) {
             RunGuarded(this, [this, reason] { TrayIconActivated(reason); });
           });
-  // The toolkit looks for a tray when the icon is made; only under xcb does it watch for one
-  // that comes later. Elsewhere an icon shown with no tray to hold it never appears, and showing
-  // it only brings the toolkit's warning about a signal its platform lacks.
-  if (QGuiApplication::platformName() == "xcb" || QSystemTrayIcon::isSystemTrayAvailable()) {
+  // The toolkit looks for a tray when the icon is made; only on X11 does it watch for one that
+  // comes later. Elsewhere an icon shown with no tray to hold it never appears, and showing it
+  // only brings the toolkit's warning about a signal its platform lacks.
+  if (display_.TrayFoundLater() || QSystemTrayIcon::isSystemTrayAvailable()) {
     trayIcon_->show();
   }
   setWindowIcon(ProgramIcon());
@@ -393,7 +393,7 @@ void TForm1::FormCreate() {
         ->setText(QString::fromStdString(text));
   }
 
-  if (!display_.ReadsPointer()) LimitCursorControls();
+  LimitCursorControls();
 
   UpdatePermissionNote();
   TimerIconTimer();
@@ -422,20 +422,22 @@ void TForm1::FormCreate() {
 void TForm1::LimitCursorControls() {
   // Wayland tells no client where the pointer is: there is no position to mark. Some
   // compositors draw the pointer's image into the picture themselves, on request or always.
+  const CaptureAbilities can = display_.Abilities();
+  if (can.pointerPosition) return;
   QWidget* const dot = rdo_cursor->findChild<QWidget*>("rdo_cursor_item1");
   std::vector<QWidget*> off = {cb_includecursor, rdo_cursor, shp_colour, img_cursoricon};
   QString why =
       "The desktop does not tell programs where the pointer is, so no cursor position can be "
       "marked";
-  switch (display_.PointerDrawn()) {
-    case Display::PointerInPictures::Never:
+  switch (can.pointerImage) {
+    case PointerInPictures::Never:
       break;
-    case Display::PointerInPictures::InEveryPicture:
+    case PointerInPictures::InEveryPicture:
       why =
           "The desktop draws the pointer into every picture it gives and does not tell programs "
           "where it is: the cursor is in every shot, and no position can be marked";
       break;
-    case Display::PointerInPictures::OnRequest:
+    case PointerInPictures::OnRequest:
       // "Cursor" has the desktop draw the pointer's image; a dot needs the position.
       off = {dot, shp_colour, img_cursoricon};
       why =

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The Print Screen key, watched without taking it from the desktop. A backend gives a source
-// where a program may watch the keyboard at all (X11); where it may not (Wayland), the desktop's
-// own binding runs the shot instead and there is no source.
+// The Print Screen key, watched without taking it from the desktop: X11's raw key events,
+// Windows' key state, or on Wayland, where no client may watch the keyboard, the portal's
+// global shortcut (which fires where the desktop offers one, as Plasma's does). Elsewhere on
+// Wayland the desktop's own binding runs `--shot` instead.
 #pragma once
 
 #include <cstdint>

@@ -71,7 +71,7 @@ class Win32Display : public ::testing::Test {
     display_ = OpenWin32Display();
   }
   RootPicture root_;
-  std::unique_ptr<Display> display_;
+  std::unique_ptr<WindowSystemPath> display_;
 };
 
 TEST_F(Win32Display, MetricsAreTheXServers) {
