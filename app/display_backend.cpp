@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "app/display_backend.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QGuiApplication>
 #include <QProcessEnvironment>
 
+#include "platform/wayland/capture_paths.h"
 #include "platform/wayland/portal_print_screen.h"
-#include "platform/wayland/wayland_display.h"
 #include "platform/x11/x11_display.h"
 
 namespace pruvo {
@@ -17,6 +19,25 @@ namespace {
 DisplayBackend OpenX11Backend() {
   const std::shared_ptr<X11Connection> connection = ConnectX11();
   return {OpenX11Display(connection), OpenX11PrintScreen(connection)};
+}
+
+bool KWinRuns() {
+  const QDBusConnection bus = QDBusConnection::sessionBus();
+  return bus.isConnected() && bus.interface()->isServiceRegistered("org.kde.KWin");
+}
+
+bool DesktopIsGnome() {
+  const QString desktops = QProcessEnvironment::systemEnvironment().value("XDG_CURRENT_DESKTOP");
+  return desktops.split(':').contains("GNOME", Qt::CaseInsensitive);
+}
+
+// The first path the session offers, in this order.
+std::unique_ptr<Display> OpenWaylandPath() {
+  if (auto path = OpenKWinScreenShotPath()) return path;
+  if (auto path = OpenScreencopyPath()) return path;
+  if (KWinRuns()) return OpenKWinPortalPath();
+  if (DesktopIsGnome()) return OpenGnomePortalPath();
+  return OpenPortalPath();
 }
 
 }  // namespace
@@ -32,7 +53,7 @@ std::optional<DisplayBackend> OpenBackendBeforeToolkit() {
 
 DisplayBackend ChooseDisplayBackend(std::optional<DisplayBackend> early) {
   if (QGuiApplication::platformName().startsWith("wayland")) {
-    return {OpenWaylandDisplay(), OpenPortalPrintScreen()};
+    return {OpenWaylandPath(), OpenPortalPrintScreen()};
   }
   return early ? std::move(*early) : OpenX11Backend();
 }

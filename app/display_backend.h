@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The one place that chooses the display backend: X11 under the toolkit's `xcb` platform, the
-// desktop portal under `wayland` (where an X11 client sees a black screen and no keys).
+// The one place that chooses the display backend, once, at start: the display's capture path and
+// the Print Screen key's source. Nothing else asks which desktop the program runs on.
 #pragma once
 
 #include <memory>
@@ -13,8 +13,9 @@ namespace pruvo {
 
 struct DisplayBackend {
   std::unique_ptr<Display> display;
-  // On Wayland no client may watch the keyboard: the portal's global shortcut, which fires
-  // where the desktop offers one (Plasma); elsewhere the desktop's binding runs `--shot`.
+  // On X11 the key's raw events; on Wayland, where no client may watch the keyboard, the
+  // portal's global shortcut, which fires where the desktop offers one (Plasma); elsewhere the
+  // desktop's own binding runs `--shot`.
   std::unique_ptr<PrintScreenSource> printScreen;
 };
 
@@ -23,8 +24,10 @@ struct DisplayBackend {
 // display but the environment names a Wayland one. Raises Exception when there is neither.
 std::optional<DisplayBackend> OpenBackendBeforeToolkit();
 
-// Once the toolkit has chosen its platform: the Wayland backend under `wayland`, else the X11
-// one, `early` or opened now. Raises Exception when the display cannot be opened.
+// Once the toolkit has chosen its platform: under `wayland` the capture path the desktop offers
+// (KWin's screenshots, wlroots' screencopy, the portal with KWin's script, GNOME's portal, the
+// portal), else the X11 backend, `early` or opened now. Raises Exception when the display cannot
+// be opened.
 DisplayBackend ChooseDisplayBackend(std::optional<DisplayBackend> early);
 
 }  // namespace pruvo

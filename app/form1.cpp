@@ -335,10 +335,10 @@ void TForm1::FormCreate() {
           [this](QSystemTrayIcon::ActivationReason reason) {
             RunGuarded(this, [this, reason] { TrayIconActivated(reason); });
           });
-  // The toolkit looks for a tray when the icon is made; only under xcb does it watch for one
-  // that comes later. Elsewhere an icon shown with no tray to hold it never appears, and showing
-  // it only brings the toolkit's warning about a signal its platform lacks.
-  if (QGuiApplication::platformName() == "xcb" || QSystemTrayIcon::isSystemTrayAvailable()) {
+  // The toolkit looks for a tray when the icon is made; only on X11 does it watch for one that
+  // comes later. Elsewhere an icon shown with no tray to hold it never appears, and showing it
+  // only brings the toolkit's warning about a signal its platform lacks.
+  if (display_.TrayFoundLater() || QSystemTrayIcon::isSystemTrayAvailable()) {
     trayIcon_->show();
   }
   setWindowIcon(ProgramIcon());

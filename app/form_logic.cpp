@@ -15,19 +15,19 @@ constexpr int kSecondsBeforeShowing = 3;
 
 }  // namespace
 
-ControlLimits CursorControlLimits(bool readsPointer, Display::PointerInPictures drawn) {
-  if (readsPointer) return {};
+ControlLimits CursorControlLimits(const CaptureAbilities& can) {
+  if (can.pointerPosition) return {};
   const std::string swatch(ControlOf(ShotSetting::DotColour)), preview(kCursorPreview);
   const std::string box(ControlOf(ShotSetting::IncludeCursor)),
       marker(ControlOf(ShotSetting::Marker));
-  switch (drawn) {
-    case Display::PointerInPictures::Never:
+  switch (can.pointerImage) {
+    case PointerInPictures::Never:
       break;
-    case Display::PointerInPictures::InEveryPicture:
+    case PointerInPictures::InEveryPicture:
       return {{box, marker, swatch, preview},
               "The desktop draws the pointer into every picture it gives and does not tell "
               "programs where it is: the cursor is in every shot, and no position can be marked"};
-    case Display::PointerInPictures::OnRequest:
+    case PointerInPictures::OnRequest:
       // "Cursor" has the desktop draw the pointer's image; a dot needs the position.
       return {{RadioItemName(marker, static_cast<int>(MarkerKind::Dot)), swatch, preview},
               "The desktop draws the pointer's image into the shot but does not tell programs "
@@ -47,8 +47,7 @@ FormLogic::FormLogic(Display& display, PrintScreenSource* printScreen, std::stri
 void FormLogic::StartForm() {
   // The stamps' defaults land on the primary monitor in a desktop shot.
   for (const auto& [name, text] : StampStartTexts(display_.PrimaryMonitor())) SetText(name, text);
-  const ControlLimits limits =
-      CursorControlLimits(display_.ReadsPointer(), display_.PointerDrawn());
+  const ControlLimits limits = CursorControlLimits(display_.Abilities());
   for (const std::string& control : limits.controls) {
     SetEnabled(control, false);
     SetTip(control, limits.why);

@@ -24,10 +24,9 @@ struct ControlLimits {
   std::string why;
 };
 
-// What the window makes of what the display can do about the pointer: the one place that reads
-// it. `readsPointer`: whether the display tells the pointer's position; `drawn`: where it does
-// not, whether the desktop draws the pointer into its pictures.
-ControlLimits CursorControlLimits(bool readsPointer, Display::PointerInPictures drawn);
+// What the window makes of what the capture path can do about the pointer: the one place that
+// reads it. Where the position is unknown, the desktop may still draw the pointer's image.
+ControlLimits CursorControlLimits(const CaptureAbilities& can);
 
 class FormLogic : public ShotControls {
  public:

@@ -22,50 +22,82 @@ Rect WithoutTaskBar(Rect desktop, const Rect& bar) {
   return desktop;
 }
 
+// Sizes the shot's bitmap for the rectangle it covers: the place the path tells, without the
+// task bar where it tells one.
+class ShotFrame final : public PictureFrame {
+ public:
+  ShotFrame(TBitmap* bitmap, const Rect& desktop) : bitmap_(bitmap), desktop_(desktop) {}
+
+  Rect Frame(const Rect& place, const std::optional<Rect>& taskBar) override {
+    covered_ = taskBar ? WithoutTaskBar(place, *taskBar) : place;
+    if (!bitmap_) return covered_;
+    // Every pixel is copied when the rectangle lies on the screen; otherwise the rest stays
+    // white.
+    if (Inside()) {
+      bitmap_->SetSizeUnfilled(covered_.Width(), covered_.Height());
+    } else {
+      bitmap_->SetWidth(covered_.Width());
+      bitmap_->SetHeight(covered_.Height());
+    }
+    return covered_;
+  }
+
+  const Rect& Covered() const { return covered_; }
+  bool Inside() const {
+    return covered_.left >= desktop_.left && covered_.top >= desktop_.top &&
+           covered_.right <= desktop_.right && covered_.bottom <= desktop_.bottom;
+  }
+
+ private:
+  TBitmap* bitmap_;  // none when only the rectangle is wanted
+  Rect desktop_;
+  Rect covered_;
+};
+
+CaptureRequest RequestOf(const ShotControls& controls) {
+  CaptureRequest request;
+  switch (controls.CaptureSource()) {
+    case Source::Desktop:
+      request.target = CaptureTarget::Desktop;
+      break;
+    case Source::WindowWithFrame:
+      request.target = CaptureTarget::WindowWithFrame;
+      break;
+    case Source::WindowWithoutFrame:
+      request.target = CaptureTarget::Window;
+      break;
+  }
+  request.withoutTaskBar = controls.RemoveTaskBar();
+  // A desktop that draws the pointer itself draws it when the marker asks for its image.
+  request.drawPointer = controls.IncludeCursor() && controls.Marker() == MarkerKind::Cursor;
+  return request;
+}
+
 }  // namespace
 
 Rect CaptureRect(const ShotControls& controls, Display& display) {
-  const Rect desktop = display.DesktopRect();
-  const Source source = controls.CaptureSource();
-  if (source != Source::Desktop) {
-    // With no active window the shot takes the whole desktop.
-    if (const auto window = display.ForegroundWindow()) {
-      if (const auto rect = display.WindowRect(*window, source == Source::WindowWithFrame))
-        return *rect;
-    }
-    return desktop;
-  }
-  if (controls.RemoveTaskBar()) {
-    if (const auto bar = display.TaskBarRect()) return WithoutTaskBar(desktop, *bar);
-  }
-  return desktop;
+  ShotFrame frame(nullptr, display.DesktopRect());
+  // The frame leaves the bitmap empty: nothing is copied.
+  TBitmap none = display.NewBitmap();
+  display.Take(RequestOf(controls), frame, none);
+  return frame.Covered();
 }
 
 Point CaptureScreen(TBitmap& bitmap, const ShotControls& controls, Display& display) {
   const Size screen = display.ScreenSize();
   if (screen.width == 0 || screen.height == 0) return {};
-  // A compositor that draws the pointer itself draws it when the marker asks for its image.
-  display.DrawPointer(controls.IncludeCursor() && controls.Marker() == MarkerKind::Cursor);
-  const Rect rect = CaptureRect(controls, display);
   const Rect desktop = display.DesktopRect();
+  ShotFrame frame(&bitmap, desktop);
+  const Rect read = display.Take(RequestOf(controls), frame, bitmap);
+  const Rect& rect = frame.Covered();
   // A desktop picture starts at its rectangle's corner, which lies left of or above the screen's
   // origin where a monitor does: the marks' screen positions move with it.
   const Point origin =
       controls.CaptureSource() == Source::Desktop ? Point{-rect.left, -rect.top} : Point{};
-  const bool inside = rect.left >= desktop.left && rect.top >= desktop.top &&
-                      rect.right <= desktop.right && rect.bottom <= desktop.bottom;
-  // Every pixel is copied when the rectangle lies on the screen; otherwise the rest stays white.
-  if (inside) {
-    bitmap.SetSizeUnfilled(rect.Width(), rect.Height());
-  } else {
-    bitmap.SetWidth(rect.Width());
-    bitmap.SetHeight(rect.Height());
-  }
   if (bitmap.Empty()) return origin;
-  const Rect read = display.ReadPixels(rect, bitmap);
   // The screen can shrink between sizing the picture and reading it: what the read did not
   // reach is white, as beyond the screen's edge.
-  if (inside && !(read == Rect{0, 0, bitmap.Width(), bitmap.Height()})) {
+  if (frame.Inside() && !(read == Rect{0, 0, bitmap.Width(), bitmap.Height()})) {
     const uint32_t white = bitmap.WhiteValue();
     for (int y = 0; y < bitmap.Height(); ++y) {
       if (y < read.top || y >= read.bottom) {

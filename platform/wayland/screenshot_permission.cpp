@@ -5,7 +5,6 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QMap>
-#include <QProcessEnvironment>
 #include <QStringList>
 
 namespace pruvo {
@@ -37,11 +36,6 @@ std::string GnomeQuestionReport() {
          "screenshots, and waits for the answer.\n"
          "Answer \"Allow\" in its question \"Allow Applications to Take Screenshots?\" on the "
          "screen, then take the shot again";
-}
-
-bool DesktopAsksScreenshotPermission() {
-  const QString desktops = QProcessEnvironment::systemEnvironment().value("XDG_CURRENT_DESKTOP");
-  return desktops.split(':').contains("GNOME", Qt::CaseInsensitive);
 }
 
 ScreenshotPermission ReadScreenshotPermission() {

@@ -15,10 +15,6 @@ enum class ScreenshotPermission {
   Unknown,      // the store cannot be read
 };
 
-// Whether the session's desktop asks before a program's first screenshot: GNOME does
-// ($XDG_CURRENT_DESKTOP names it), sway and Plasma do not.
-bool DesktopAsksScreenshotPermission();
-
 // The answer kept for programs that run outside a sandbox (the empty application id), read from
 // org.freedesktop.impl.portal.PermissionStore, table and id "screenshot".
 ScreenshotPermission ReadScreenshotPermission();

@@ -96,7 +96,7 @@ class DibSection {
   void* bits_ = nullptr;
 };
 
-class Win32Display final : public Display {
+class Win32Display final : public WindowSystemPath {
  public:
   Win32Display() {
     // Windows Vista and later report the frame as drawn only through the desktop window
@@ -307,7 +307,7 @@ class Win32Display final : public Display {
 
 }  // namespace
 
-std::unique_ptr<Display> OpenWin32Display() {
+std::unique_ptr<WindowSystemPath> OpenWin32Display() {
   return std::make_unique<Win32Display>();
 }
 

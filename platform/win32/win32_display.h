@@ -10,8 +10,9 @@
 
 namespace pruvo {
 
-// The screen of the interactive desktop, read with BitBlt.
-std::unique_ptr<Display> OpenWin32Display();
+// The screen of the interactive desktop, read with BitBlt: Windows' one capture path, whose
+// window system tells the foreground window, its frame and the task bar.
+std::unique_ptr<WindowSystemPath> OpenWin32Display();
 
 // The Print Screen key from GetAsyncKeyState.
 std::unique_ptr<PrintScreenSource> OpenWin32PrintScreen();

@@ -90,7 +90,7 @@ uint32_t LoadPixel(const uint8_t* row, int x, int bitsPerPixel, bool msbFirst) {
   return v;
 }
 
-class X11Display final : public Display {
+class X11Display final : public WindowSystemPath {
  public:
   explicit X11Display(std::shared_ptr<X11Connection> connection)
       : connection_(std::move(connection)),
@@ -165,6 +165,8 @@ class X11Display final : public Display {
   }
 
   int BitsPerPixel() override { return bitsPerPixel_; }
+
+  bool TrayFoundLater() const override { return true; }
 
   TBitmap NewBitmap() override {
     if (visual_->c_class == TrueColor || visual_->c_class == DirectColor) {

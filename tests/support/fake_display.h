@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The display the unit tests shoot: a 1920 x 1080 screen whose pixel at (x, y) is x + 4096 * y
-// (or what `pixel` says), with an active window, a task bar and a cursor when the test sets them,
-// and a read that can fail or see a screen that shrank.
+// The display the unit tests shoot, a window system's path: a 1920 x 1080 screen whose pixel at
+// (x, y) is x + 4096 * y (or what `pixel` says), with an active window, a task bar and a cursor
+// when the test sets them, and a read that can fail or see a screen that shrank.
 #pragma once
 
 #include <algorithm>
@@ -13,7 +13,7 @@
 
 namespace pruvo::test {
 
-class FakeDisplay : public Display {
+class FakeDisplay : public WindowSystemPath {
  public:
   Rect root{0, 0, 1920, 1080};
   std::function<uint32_t(int x, int y)> pixel = [](int x, int y) { return uint32_t(x + 4096 * y) & 0xFFFFFF; };

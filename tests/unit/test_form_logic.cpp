@@ -37,10 +37,8 @@ class FakePrintScreen : public PrintScreenSource {
 
 class PointerlessDisplay : public test::FakeDisplay {
  public:
-  bool readsPointer = true;
-  PointerInPictures drawn = PointerInPictures::Never;
-  bool ReadsPointer() const override { return readsPointer; }
-  PointerInPictures PointerDrawn() const override { return drawn; }
+  CaptureAbilities can;
+  CaptureAbilities Abilities() const override { return can; }
 };
 
 class FakeForm : public FormLogic {
@@ -353,12 +351,12 @@ TEST(FormLogic, ShotGivesTheButtonItsFocusBack) {
 }
 
 TEST(FormLogic, CursorControlsTheDisplayCannotServeAreDisabled) {
-  using enum Display::PointerInPictures;
+  using enum PointerInPictures;
   const std::vector<std::string> all = {"cb_includecursor", "rdo_cursor", "shp_colour",
                                         "img_cursoricon"};
   struct Case {
     bool readsPointer;
-    Display::PointerInPictures drawn;
+    PointerInPictures drawn;
     std::vector<std::string> off;
   };
   const Case cases[] = {
@@ -371,8 +369,8 @@ TEST(FormLogic, CursorControlsTheDisplayCannotServeAreDisabled) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.readsPointer << " " << int(c.drawn));
     PointerlessDisplay display;
-    display.readsPointer = c.readsPointer;
-    display.drawn = c.drawn;
+    display.can.pointerPosition = c.readsPointer;
+    display.can.pointerImage = c.drawn;
     FakeForm form(display, nullptr);
     form.StartForm();
     std::vector<std::string> off;

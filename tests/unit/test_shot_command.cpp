@@ -162,6 +162,47 @@ TEST(CaptureScreen, MarksFollowThePictureWhenItDoesNotStartAtTheOrigin) {
   EXPECT_EQ(CaptureScreen(window, controls, display), (Point{0, 0}));
 }
 
+// The request a shot hands the path: the pointer drawn in only for the "Cursor" marker, the task
+// bar asked off only where the controls say.
+TEST(CaptureScreen, RequestFollowsTheControls) {
+  class RecordingDisplay : public FakeDisplay {
+   public:
+    std::vector<CaptureRequest> requests;
+    Rect Take(const CaptureRequest& request, PictureFrame& picture, TBitmap& bitmap) override {
+      requests.push_back(request);
+      return FakeDisplay::Take(request, picture, bitmap);
+    }
+  };
+  struct Case {
+    Source source;
+    bool removeTaskBar, includeCursor;
+    MarkerKind marker;
+    CaptureTarget target;
+    bool drawPointer;
+  };
+  const Case cases[] = {
+      {Source::Desktop, true, true, MarkerKind::Cursor, CaptureTarget::Desktop, true},
+      {Source::Desktop, false, true, MarkerKind::Dot, CaptureTarget::Desktop, false},
+      {Source::WindowWithFrame, false, false, MarkerKind::Cursor, CaptureTarget::WindowWithFrame,
+       false},
+      {Source::WindowWithoutFrame, true, true, MarkerKind::Cursor, CaptureTarget::Window, true},
+  };
+  for (const Case& c : cases) {
+    RecordingDisplay display;
+    FakeControls controls;
+    controls.source = c.source;
+    controls.removeTaskBar = c.removeTaskBar;
+    controls.includeCursor = c.includeCursor;
+    controls.marker = c.marker;
+    TBitmap bitmap = display.NewBitmap();
+    CaptureScreen(bitmap, controls, display);
+    ASSERT_EQ(display.requests.size(), 1u);
+    EXPECT_EQ(display.requests[0].target, c.target);
+    EXPECT_EQ(display.requests[0].withoutTaskBar, c.removeTaskBar);
+    EXPECT_EQ(display.requests[0].drawPointer, c.drawPointer);
+  }
+}
+
 class ShotCommandTest : public ::testing::Test {
  protected:
   void SetUp() override {

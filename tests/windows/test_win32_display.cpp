@@ -29,7 +29,7 @@ class Win32Display : public ::testing::Test {
     monitors_ = monitors ? std::atoi(monitors) : 1;
   }
   RootPicture root_;
-  std::unique_ptr<Display> display_;
+  std::unique_ptr<WindowSystemPath> display_;
   Rect desktop_;
   int monitors_ = 1;
 };

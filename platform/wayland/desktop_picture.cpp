@@ -1,0 +1,71 @@
+// SPDX-License-Identifier: MIT
+#include "platform/wayland/desktop_picture.h"
+
+#include <QFile>
+#include <QImageReader>
+#include <cstring>
+
+#include "formats/png/png_reader.h"
+#include "platform/core/exceptions.h"
+
+namespace pruvo {
+
+namespace {
+
+const char* const kUnreadable = "The desktop's screenshot cannot be read: ";
+
+// The toolkit's reader, for the forms of PNG (or other formats) that our reader leaves alone.
+Rect ReadWithToolkit(const std::string& path, const Rect& source, const Rect& desktop,
+                     TBitmap& bitmap) {
+  QImageReader reader(QFile::decodeName(path.c_str()));
+  reader.setAutoTransform(false);
+  const QImage picture = reader.read();
+  if (picture.isNull()) throw Exception(kUnreadable + reader.errorString().toStdString());
+  return CopyPicture(picture, source, desktop, bitmap);
+}
+
+}  // namespace
+
+Rect PictureAt(const Rect& origin, int width, int height) {
+  return {origin.left, origin.top, origin.left + width, origin.top + height};
+}
+
+Rect CopyPicture(QImage picture, const Rect& source, const Rect& origin, TBitmap& bitmap) {
+  if (picture.format() != QImage::Format_RGB32 && picture.format() != QImage::Format_ARGB32 &&
+      picture.format() != QImage::Format_ARGB32_Premultiplied) {
+    picture = picture.convertToFormat(QImage::Format_RGB32);
+  }
+  const Rect area = ReadArea(source, PictureAt(origin, picture.width(), picture.height()), bitmap);
+  if (area.Width() <= 0 || area.Height() <= 0) return {};
+  const size_t bytes = static_cast<size_t>(area.Width()) * 4;
+  for (int y = area.top; y < area.bottom; ++y) {
+    const auto* from = reinterpret_cast<const uint32_t*>(picture.constScanLine(y - origin.top)) +
+                       (area.left - origin.left);
+    auto* to = reinterpret_cast<uint32_t*>(bitmap.Row(y - source.top)) + (area.left - source.left);
+    std::memcpy(to, from, bytes);
+    // The display's pixels carry no alpha: the top byte is 0, as on X11.
+    for (int x = 0; x < area.Width(); ++x) to[x] &= 0x00FFFFFFu;
+  }
+  return RelativeTo(area, source);
+}
+
+Rect ReadPictureFile(const std::string& path, const Rect& source, const Rect& desktop,
+                     TBitmap& bitmap) {
+  try {
+    PngReader picture = PngReader::Open(path);
+    const Rect area =
+        ReadArea(source, PictureAt(desktop, picture.Width(), picture.Height()), bitmap);
+    if (area.Width() <= 0 || area.Height() <= 0) return {};
+    picture.Decode(RelativeTo(area, desktop), bitmap,
+                   {area.left - source.left, area.top - source.top});
+    return RelativeTo(area, source);
+  } catch (const EPngNotSupported&) {
+    return ReadWithToolkit(path, source, desktop, bitmap);
+  } catch (const EOutOfMemory&) {
+    throw;
+  } catch (const Exception& e) {
+    throw Exception(std::string(kUnreadable) + e.what());
+  }
+}
+
+}  // namespace pruvo

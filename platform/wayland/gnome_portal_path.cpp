@@ -1,0 +1,58 @@
+// SPDX-License-Identifier: MIT
+// Shots on GNOME: the portal's picture of the desktop, once GNOME has been allowed to answer
+// programs. GNOME tells no client the active window's place or its top bar's.
+#include <chrono>
+
+#include "platform/wayland/capture_paths.h"
+#include "platform/wayland/portal_path.h"
+#include "platform/wayland/screenshot_permission.h"
+
+namespace pruvo {
+
+namespace {
+
+// While GNOME's question is open the portal sends no answer at all: the shot waits only long
+// enough for a quick answer, then says what to do.
+constexpr std::chrono::seconds kQuestionWait{3};
+
+class GnomePortalPath final : public PortalPath {
+ public:
+  GnomePortalPath() : PortalPath(OutputLayout(), std::nullopt) {}
+
+  CaptureAbilities Abilities() const override {
+    CaptureAbilities can = PortalPath::Abilities();
+    can.asksPermission = true;
+    return can;
+  }
+
+  std::string PermissionNote() override {
+    return ScreenshotPermissionNote(ReadScreenshotPermission());
+  }
+
+ protected:
+  // A refusal or a question left open is reported with what to do about it.
+  PortalFile TakePicture() override {
+    const bool asking = ReadScreenshotPermission() == ScreenshotPermission::NotAnswered;
+    try {
+      return Portal().Take(asking ? kQuestionWait : ScreenshotPortal::kAnswerTimeout);
+    } catch (const EPortalRefused&) {
+      if (ReadScreenshotPermission() == ScreenshotPermission::Refused) {
+        throw Exception(GnomeRefusalReport());
+      }
+      throw;
+    } catch (const EPortalNoAnswer&) {
+      if (asking || ReadScreenshotPermission() == ScreenshotPermission::NotAnswered) {
+        throw Exception(GnomeQuestionReport());
+      }
+      throw;
+    }
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<Display> OpenGnomePortalPath() {
+  return std::make_unique<GnomePortalPath>();
+}
+
+}  // namespace pruvo
