@@ -15,12 +15,13 @@
 #   windows  the Windows build (mingw-w64), its unit tests, the program on an X desktop and its
 #            installer under Wine, in a fresh Wine prefix; then the 32-bit build, tested only
 #            where Wine runs 32-bit programs
+#   debian13 the build, the sway, GNOME and package tests on Debian 13 (scripts/debian13-stage.sh)
 # Usage: scripts/test.sh [stage...]; no stage runs them all, in this order.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 jobs=$(nproc)
-all=(format unit desktop wayland gnome plasma package asan soak fuzz windows)
+all=(format unit desktop wayland gnome plasma package asan soak fuzz windows debian13)
 stages=("$@")
 [ ${#stages[@]} -gt 0 ] || stages=("${all[@]}")
 for stage in "${stages[@]}"; do
@@ -144,4 +145,5 @@ if wants windows; then
   fi
   WINEPREFIX=$WINEPREFIX wineserver --kill || true
 fi
+if wants debian13; then bash scripts/debian13-stage.sh; fi
 echo "== passed: ${stages[*]}"
