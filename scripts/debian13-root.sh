@@ -13,8 +13,8 @@
 # on an overlay of the root that goes with the run: two runs at once never unmount each other's
 # mounts nor see each other's changes, the kept root never changes, and every process started
 # inside ends with the command. PRUVO_DEBIAN13_ROOT sets the folder (by default
-# /var/cache/pruvo-screenshot/debian13); the root is made under a lock and a run holds the lock
-# shared, so a root is never remade under a run.
+# /var/cache/pruvo-screenshot/debian13). One root is made at a time, beside the one in use; a
+# run holds a shared lock, so that a new root replaces the old one only between runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tree=$(pwd)
@@ -27,21 +27,31 @@ packages=(
   qt6-base-dev libgl-dev qt6-wayland
   libx11-dev libxext-dev libxrandr-dev libxfixes-dev libxi-dev libx11-xcb-dev libxcb-shm0-dev
   zlib1g-dev libjpeg62-turbo-dev libjpeg-turbo-progs libpng-dev
-  libdbus-1-dev libwayland-dev libwayland-bin wayland-protocols
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libfontconfig-dev libdbus-1-dev libwayland-dev libwayland-bin wayland-protocols
+  libgtest-dev libgmock-dev
   locales-all fonts-dejavu-core fontconfig python3
   # The package and its checks.
   dpkg-dev file desktop-file-utils man-db lintian appstream librsvg2-bin
-  # sway 1.10 with its portal, which needs PipeWire and WirePlumber, and the tools the tests use.
-  sway grim wtype pipewire wireplumber dbus dbus-daemon dbus-bin libglib2.0-bin fuse3
+  # sway 1.10 with its portal (which needs PipeWire) and the tools the tests use.
+  sway grim wtype pipewire dbus dbus-daemon dbus-bin libglib2.0-bin fuse3
   xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk
-  # GNOME 48: a headless gnome-shell, its portal backend and GNOME's own screenshot tool.
-  gnome-shell xdg-desktop-portal-gnome gnome-screenshot gnome-shell-extension-appindicator
+  # GNOME 48: a headless gnome-shell, its portal backend, the settings' dialog that binds a
+  # global shortcut, and GNOME's own screenshot tool.
+  gnome-shell xdg-desktop-portal-gnome gnome-control-center gnome-screenshot
+  gnome-shell-extension-appindicator
   # The X11 desktop the installed package is also started on.
   xvfb xauth openbox trayer xdotool x11-utils xclip
 )
 
-list_hash() { printf '%s\n' "$suite" "${packages[@]}" | sha256sum | cut -d' ' -f1; }
+# Neither documentation nor translations: nothing here reads them, and unpacking them is much
+# of the time it takes to make the root.
+lean='path-exclude=/usr/share/doc/*
+path-include=/usr/share/doc/*/copyright
+path-exclude=/usr/share/locale/*
+path-exclude=/usr/share/help/*
+path-exclude=/usr/share/man/*'
+
+list_hash() { printf '%s\n' "$suite" "${packages[@]}" "$lean" | sha256sum | cut -d' ' -f1; }
 stamp=$root/.pruvo-packages
 
 # The machine's entries of its own release, with the suite changed: a one-line or deb822 file on
@@ -142,8 +152,12 @@ mount_and_run() {
     run "$tree" "$@"
 }
 
+# Makes the root in a folder beside it; runs on the root there is go on meanwhile, and the new
+# one takes its place once they are over.
 make_root() {
-  if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$(list_hash)" ]; then return 0; fi
+  exec 8>"$root.make.lock"
+  flock -x 8
+  if current; then flock -u 8; return 0; fi
   local started=$SECONDS
   echo "== making the Debian 13 root in $root"
   if ! command -v debootstrap >/dev/null; then
@@ -173,6 +187,9 @@ make_root() {
   [ ! -s "$entries.sources" ] ||
     install -m 644 "$entries.sources" "$new/etc/apt/sources.list.d/machine.sources"
   rm -f "$entries.list" "$entries.sources"
+  echo "$lean" >"$new/etc/dpkg/dpkg.cfg.d/pruvo-lean"
+  # man-db's index, rebuilt after each package with pages, is not wanted either.
+  echo "man-db man-db/auto-update boolean false" | chroot "$new" debconf-set-selections
   # No service starts in the root while packages are installed.
   printf '#!/bin/sh\nexit 101\n' >"$new/usr/sbin/policy-rc.d"
   chmod 755 "$new/usr/sbin/policy-rc.d"
@@ -183,22 +200,30 @@ make_root() {
   in_root "$new" apt-get clean
   chroot "$new" dbus-uuidgen --ensure=/etc/machine-id
   list_hash >"$new/.pruvo-packages"
+  flock -x 9
   rm -rf "$root"
   mv "$new" "$root"
+  flock -u 8
   echo "== the Debian 13 root is made, in $((SECONDS - started)) s"
 }
+
+current() { [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$(list_hash)" ]; }
 
 command=${1:-}
 shift || true
 mkdir -p "$(dirname "$root")"
 exec 9>"$root.lock"
-flock -x 9
 case $command in
   make) make_root ;;
   run)
-    make_root
-    # Shared while the command runs: another run may go on, a remake waits.
+    # Shared while the command runs: other runs go on, and a new root takes the place of this
+    # one only once they are all over.
     flock -s 9
+    if ! current; then
+      flock -u 9
+      make_root
+      flock -s 9
+    fi
     mkdir -p "$root.runs"
     PRUVO_ROOT_OVERLAY=$(mktemp -d "$root.runs/run-XXXXXX")
     trap 'rm -rf "$PRUVO_ROOT_OVERLAY"' EXIT
