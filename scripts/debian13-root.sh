@@ -130,6 +130,14 @@ mount_and_run() {
   mount -t tmpfs -o mode=755 tmpfs "$dir/run" && mounted+=("$dir/run")
   mkdir -p "$dir$tree"
   mount --bind "$tree" "$dir$tree" && mounted+=("$dir$tree")
+  # A linked work tree's repository lies outside it: git (for the package's time stamps) reads
+  # it there.
+  local common
+  common=$(git -C "$tree" rev-parse --path-format=absolute --git-common-dir 2>/dev/null || true)
+  if [ -n "$common" ] && [[ $common != "$tree"/* ]]; then
+    mkdir -p "$dir$common"
+    mount --bind -o ro "$common" "$dir$common" && mounted+=("$dir$common")
+  fi
   if [ -n "${CCACHE_DIR:-}" ] && [ -d "$CCACHE_DIR" ]; then
     mkdir -p "$dir$CCACHE_DIR"
     mount --bind "$CCACHE_DIR" "$dir$CCACHE_DIR" && mounted+=("$dir$CCACHE_DIR")

@@ -31,8 +31,10 @@ echo "== Debian 13: $(. /etc/os-release && echo "$PRETTY_NAME"), $(g++ --version
 echo "== build"
 cmake --preset debian13 >/dev/null
 # Every warning fails the stage: what GCC 14 and Qt 6.8 find is mended in the code.
-cmake --build --preset debian13 -j "$jobs" 2>&1 | tee "$build/build.log" | grep -v '^\[' || true
-[ "${PIPESTATUS[0]}" = 0 ] || { echo "the build failed" >&2; exit 1; }
+status=0
+cmake --build --preset debian13 -j "$jobs" >"$build/build.log" 2>&1 || status=$?
+grep -v '^\[' "$build/build.log" || true
+[ $status = 0 ] || { echo "the build failed" >&2; exit 1; }
 if grep -q 'warning:' "$build/build.log"; then
   grep -A 3 'warning:' "$build/build.log" >&2
   echo "the build has warnings" >&2
