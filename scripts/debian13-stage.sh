@@ -59,8 +59,17 @@ old=$(ls build/pruvo-screenshot_*.deb | head -n 1)
 if apt-get -o DPkg::Lock::Timeout=600 -y -q install "$(readlink -f "$old")" >"$build/debian12.log" 2>&1
 then
   echo "Debian 13 installs Debian 12's package: shots with it on X11 and on sway"
-  "$build/tests/package/package_test_x11"
-  "$build/tests/package/package_test_wayland"
+  # The installed package's tests, told that the package is there for them as the package
+  # fixture tells them; the overlay takes the package away with the run.
+  mkdir -p "$build/Testing/package-test"
+  touch "$build/Testing/package-test/installed"
+  for kind in x11 wayland; do
+    "$build/tests/package/package_test_$kind" --gtest_brief=1 >"$build/debian12-$kind.log" 2>&1 ||
+      { cat "$build/debian12-$kind.log" >&2; exit 1; }
+    grep -q '^\[  PASSED  \] 1 test' "$build/debian12-$kind.log" ||
+      { cat "$build/debian12-$kind.log" >&2; echo "the test did not run" >&2; exit 1; }
+  done
+  rm -rf "$build/Testing/package-test"
 elif grep -q 'unmet dependencies' "$build/debian12.log"; then
   echo "Debian 13 refuses Debian 12's package for its dependencies:"
   sed -n '/unmet dependencies/,/^E:/p' "$build/debian12.log"
