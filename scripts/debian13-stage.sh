@@ -11,12 +11,17 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 export CMAKE_C_COMPILER_LAUNCHER=${CMAKE_C_COMPILER_LAUNCHER:-ccache}
 export CMAKE_CXX_COMPILER_LAUNCHER=${CMAKE_CXX_COMPILER_LAUNCHER:-ccache}
+# The compiler cache outlives the run's overlay: a folder of the machine's (bind-mounted into the
+# root), by default beside the root, with paths taken from the work tree so clones share it.
+export CCACHE_DIR=${CCACHE_DIR:-/var/cache/pruvo-screenshot/ccache}
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$(pwd)}
 
 if [ "${1:-}" != --in-root ]; then
+  mkdir -p "$CCACHE_DIR"
   if ! compgen -G "build/pruvo-screenshot_*.deb" >/dev/null; then
     echo "== the Debian 12 package, to install on Debian 13"
-    bash scripts/package.sh >build-package.log 2>&1 ||
-      { tail -n 40 build-package.log >&2; exit 1; }
+    mkdir -p build
+    bash scripts/package.sh >build/package.log 2>&1 || { tail -n 40 build/package.log >&2; exit 1; }
   fi
   exec bash scripts/debian13-root.sh run bash scripts/debian13-stage.sh --in-root
 fi
