@@ -19,7 +19,12 @@ done
 SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
 export SOURCE_DATE_EPOCH
 
-bash scripts/install-deps.sh
+# PRUVO_PRESET=debian13 makes the package of that build (build-debian13/), in the root of
+# scripts/debian13-root.sh, which brings its own packages.
+preset=${PRUVO_PRESET:-default}
+build=build
+[ "$preset" = default ] || build=build-$preset
+[ "$preset" != default ] || bash scripts/install-deps.sh
 
 if [[ " ${kinds[*]} " == *" windows "* ]]; then
   bash scripts/windows-deps.sh build-windows/deps
@@ -40,13 +45,13 @@ if [[ " ${kinds[*]} " == *" windows "* ]]; then
   echo "Packages written: $(pwd)/$zip_file, $(pwd)/$installer"
   [[ " ${kinds[*]} " == *" deb "* ]] || exit 0
 fi
-cmake --preset default >/dev/null
-cmake --build --preset default -j "$(nproc)"
-rm -f build/pruvo-screenshot_*.deb
+cmake --preset "$preset" >/dev/null
+cmake --build --preset "$preset" -j "$(nproc)"
+rm -f $build/pruvo-screenshot_*.deb
 # CPack's log is shown when it fails: it warns, as meant, of the maintainer scripts that
 # packaging.cmake names but does not make.
-(cd build && cpack -G DEB >cpack.log 2>&1) || { cat build/cpack.log >&2; exit 1; }
-deb=$(ls build/pruvo-screenshot_*.deb)
+(cd "$build" && cpack -G DEB >cpack.log 2>&1) || { cat $build/cpack.log >&2; exit 1; }
+deb=$(ls $build/pruvo-screenshot_*.deb)
 
 echo "== dpkg-deb --info $deb"
 dpkg-deb --info "$deb"
@@ -58,7 +63,7 @@ fail=0
 depends=$(dpkg-deb --field "$deb" Depends | sed -e 's/([^)]*)//g' -e 's/[|,]/\n/g' | tr -d ' ')
 # Each library the program (its entry and the module it loads) links comes from an installed
 # package; the package's dependencies must name it.
-for soname in $(objdump -p build/app/pruvo-screenshot build/app/pruvo-screenshot-window.so |
+for soname in $(objdump -p $build/app/pruvo-screenshot $build/app/pruvo-screenshot-window.so |
                 awk '/NEEDED/ { print $2 }' | sort -u); do
   file=$(ldconfig -p | awk -v s="$soname" '$1 == s && !found++ { print $NF }')
   owner=$(dpkg-query -S "$(readlink -f "$file")" 2>/dev/null | sed -n '1s/:.*//p' || true)
@@ -86,7 +91,7 @@ for f in "${files[@]}"; do
 done
 
 # The files as the package holds them, for the checks that read them.
-unpacked=build/package-check
+unpacked=$build/package-check
 rm -rf "$unpacked"
 dpkg-deb --extract "$deb" "$unpacked"
 entry=$(sed -n 's/^Exec=//p' "$unpacked/usr/share/applications/net.pruvo.ScreenShot.desktop")
@@ -119,10 +124,10 @@ fi
 # A second package from the same build, in a folder of its own, must match the first byte for
 # byte: CPack writes the archive itself, with its own time stamps and order of files.
 echo "== the package made twice"
-again=build/package-again
+again=$build/package-again
 rm -rf "$again"
-(cd build && cpack -G DEB -B "$(pwd)/package-again" >cpack.log 2>&1) ||
-  { cat build/cpack.log >&2; exit 1; }
+(cd "$build" && cpack -G DEB -B "$(pwd)/package-again" >cpack.log 2>&1) ||
+  { cat $build/cpack.log >&2; exit 1; }
 first=$(sha256sum <"$deb" | cut -d' ' -f1)
 second=$(sha256sum <"$again/$(basename "$deb")" | cut -d' ' -f1)
 echo "$first  $deb"

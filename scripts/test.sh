@@ -15,12 +15,13 @@
 #   windows  the 64-bit and 32-bit Windows builds (mingw-w64), each with its unit tests, the
 #            program on X desktops of one and two monitors, at 96 and 144 dots per inch, and its
 #            installer under Wine, in a fresh Wine prefix (scripts/windows-stage.sh)
+#   debian13 the build, the sway, GNOME and package tests on Debian 13 (scripts/debian13-stage.sh)
 # Usage: scripts/test.sh [stage...]; no stage runs them all, in this order.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 jobs=$(nproc)
-all=(format unit desktop wayland gnome plasma package asan soak fuzz windows)
+all=(format unit desktop wayland gnome plasma package asan soak fuzz windows debian13)
 stages=("$@")
 [ ${#stages[@]} -gt 0 ] || stages=("${all[@]}")
 for stage in "${stages[@]}"; do
@@ -117,4 +118,5 @@ fi
 if wants windows; then
   bash scripts/windows-stage.sh
 fi
+if wants debian13; then bash scripts/debian13-stage.sh; fi
 echo "== passed: ${stages[*]}"

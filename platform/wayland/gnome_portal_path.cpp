@@ -36,9 +36,11 @@ class GnomePortalPath final : public PortalPath {
     try {
       return Portal().Take(asking ? kQuestionWait : ScreenshotPortal::kAnswerTimeout);
     } catch (const EPortalRefused&) {
-      if (ReadScreenshotPermission() == ScreenshotPermission::Refused) {
-        throw Exception(GnomeRefusalReport());
-      }
+      const ScreenshotPermission now = ReadScreenshotPermission();
+      if (now == ScreenshotPermission::Refused) throw Exception(GnomeRefusalReport());
+      // GNOME 48 refuses a request at once while its question from an earlier one is still
+      // open, where GNOME 43 leaves it unanswered: the question is still what to answer.
+      if (now == ScreenshotPermission::NotAnswered) throw Exception(GnomeQuestionReport());
       throw;
     } catch (const EPortalNoAnswer&) {
       if (asking || ReadScreenshotPermission() == ScreenshotPermission::NotAnswered) {

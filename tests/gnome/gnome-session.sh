@@ -42,7 +42,9 @@ started() {
     gdbus introspect --session --dest org.gnome.Shell --object-path /org/gnome/Shell/Screenshot \
       >/dev/null 2>&1
 }
-for _ in $(seq 300); do
+# GNOME 48 starts its calendar server, online accounts and volume monitors first: on a loaded
+# machine the shell takes well over half a minute.
+for _ in $(seq 1200); do
   started && break
   kill -0 "$shell_pid" 2>/dev/null || break
   sleep 0.05

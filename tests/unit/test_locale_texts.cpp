@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -565,6 +566,15 @@ TEST_P(LocaleTextsTest, MatchTheCLibrary) {
   if (!locale) {
     GTEST_SKIP() << c.name << " is not installed (scripts/install-deps.sh installs every locale)";
   }
+  // The C library's clocks change between releases: ms_MY had a 12-hour clock in glibc 2.36
+  // and has a 24-hour one with no am/pm words in 2.41. A 12-hour case holds where the locale
+  // still keeps one.
+  const char* timeFormat = c.timeFormat;
+  if (std::string_view(timeFormat).find("%p") != std::string_view::npos &&
+      std::string_view(nl_langinfo_l(T_FMT, locale.get())).find("%H") != std::string_view::npos &&
+      *nl_langinfo_l(AM_STR, locale.get()) == '\0') {
+    timeFormat = "%H:%M:%S";
+  }
   const DateTimeTexts texts(LoadFormatSettingsFromLocale(locale.get()));
   const FormatSettings& data = texts.Settings();
   SCOPED_TRACE(std::string(c.name) + ": " + Reasons(c.differs));
@@ -586,7 +596,7 @@ TEST_P(LocaleTextsTest, MatchTheCLibrary) {
               WithOwnSeparators(CLibraryText(c.dateFormat, moment, locale.get())))
         << "date picture " << data.datePicture;
     EXPECT_EQ(FormatDateTime(data.timePicture, ours, data),
-              WithOwnSeparators(CLibraryText(c.timeFormat, moment, locale.get())))
+              WithOwnSeparators(CLibraryText(timeFormat, moment, locale.get())))
         << "time picture " << data.timePicture;
     // The names that date pictures use, whole and in UTF-8.
     EXPECT_EQ(FormatDateTime("dddd|mmmm|ddd|mmm", ours, data),

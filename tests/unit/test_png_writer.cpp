@@ -3,6 +3,7 @@
 // by an independent decoder, the cutting into IDAT chunks, settings and file failures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <optional>

@@ -72,7 +72,9 @@ HeadlessSession::HeadlessSession(const std::string& script,
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   session_ =
       Child(argv, {}, (folder_ / "session.log").string(), folder_.string(), SessionChildOptions());
-  if (!Poll([&] { return fs::exists(folder_ / "env") || !session_.Running(); }, 30s, 20ms) ||
+  // GNOME 48 starts more services than 43 before its shell is ready: on a loaded machine that
+  // takes well over half a minute.
+  if (!Poll([&] { return fs::exists(folder_ / "env") || !session_.Running(); }, 90s, 20ms) ||
       !fs::exists(folder_ / "env")) {
     const std::string log = ReadText(folder_ / "session.log");
     session_.Stop();
