@@ -69,7 +69,8 @@ std::string UserNamespaceOf(const std::string& process) {
 // What a child needs to make its private /tmp, all made before the fork: after it, only system
 // calls.
 struct PrivateTmpPlan {
-  std::string keep;
+  static constexpr size_t kMostKept = 8;
+  std::vector<std::string> keep;
   bool ownUserNamespace = false;
   std::string uidMap, gidMap;
 };
@@ -81,7 +82,8 @@ bool WriteFile(const char* path, const std::string& text) {
   return close(fd) == 0 && written;
 }
 
-// In the forked child: a mount namespace whose /tmp is a new tmpfs with `keep` bound back in.
+// In the forked child: a mount namespace whose /tmp is a new tmpfs with the kept folders bound
+// back in.
 bool MakePrivateTmp(const PrivateTmpPlan& plan) {
   if (plan.ownUserNamespace) {
     // Without root the mounts need a user namespace, in which the child keeps its own ids.
@@ -96,23 +98,29 @@ bool MakePrivateTmp(const PrivateTmpPlan& plan) {
   }
   // Nothing mounted here reaches the machine's mounts.
   if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
-  // Opened in the new namespace, before the tmpfs covers it: a bind takes its source from the
+  // Opened in the new namespace, before the tmpfs covers them: a bind takes its source from the
   // caller's own mounts only.
-  const int keep = open(plan.keep.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (keep < 0) return false;
-  // "/proc/self/fd/N" without allocating: this runs between fork and exec.
-  char source[32] = "/proc/self/fd/";
-  char digits[12];
-  int n = 0;
-  for (int fd = keep; n == 0 || fd > 0; fd /= 10) digits[n++] = char('0' + fd % 10);
-  size_t at = strlen(source);
-  while (n > 0) source[at++] = digits[--n];
-  source[at] = '\0';
-  const bool made =
-      mount("tmpfs", "/tmp", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777") == 0 &&
-      mkdir(plan.keep.c_str(), 0700) == 0 &&
-      mount(source, plan.keep.c_str(), nullptr, MS_BIND | MS_REC, nullptr) == 0;
-  close(keep);
+  int kept[PrivateTmpPlan::kMostKept];
+  size_t opened = 0;
+  for (; opened < plan.keep.size(); ++opened) {
+    kept[opened] = open(plan.keep[opened].c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (kept[opened] < 0) break;
+  }
+  bool made = opened == plan.keep.size() &&
+              mount("tmpfs", "/tmp", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777") == 0;
+  for (size_t i = 0; made && i < plan.keep.size(); ++i) {
+    // "/proc/self/fd/N" without allocating: this runs between fork and exec.
+    char source[32] = "/proc/self/fd/";
+    char digits[12];
+    int n = 0;
+    for (int fd = kept[i]; n == 0 || fd > 0; fd /= 10) digits[n++] = char('0' + fd % 10);
+    size_t at = strlen(source);
+    while (n > 0) source[at++] = digits[--n];
+    source[at] = '\0';
+    made = mkdir(plan.keep[i].c_str(), 0700) == 0 &&
+           mount(source, plan.keep[i].c_str(), nullptr, MS_BIND | MS_REC, nullptr) == 0;
+  }
+  for (size_t i = 0; i < opened; ++i) close(kept[i]);
   return made;
 }
 
@@ -201,10 +209,15 @@ Child::Child(const std::vector<std::string>& argv, const std::map<std::string, s
 
   PrivateTmpPlan privateTmp;
   if (!options.privateTmpKeeping.empty()) {
-    if (options.privateTmpKeeping.parent_path() != "/tmp") {
-      throw std::logic_error("a private /tmp keeps a folder directly in /tmp");
+    for (const std::filesystem::path& folder : options.privateTmpKeeping) {
+      if (folder.parent_path() != "/tmp") {
+        throw std::logic_error("a private /tmp keeps folders directly in /tmp");
+      }
+      privateTmp.keep.push_back(folder.string());
     }
-    privateTmp.keep = options.privateTmpKeeping.string();
+    if (privateTmp.keep.size() > PrivateTmpPlan::kMostKept) {
+      throw std::logic_error("a private /tmp keeps eight folders at the most");
+    }
     privateTmp.ownUserNamespace = geteuid() != 0;
     privateTmp.uidMap = std::to_string(geteuid()) + " " + std::to_string(geteuid()) + " 1";
     privateTmp.gidMap = std::to_string(getegid()) + " " + std::to_string(getegid()) + " 1";

@@ -46,11 +46,11 @@ void RemoveTestFolder(const std::filesystem::path& folder, bool failed);
 struct ChildOptions {
   std::optional<uid_t> user;  // with its group of the same number, and no others
   int deathSignal = SIGKILL;
-  // When set, a folder directly in /tmp: the child gets a mount namespace of its own whose /tmp
-  // is an empty file system but for that folder, at its place, so that what the child and its
-  // children leave in /tmp meets no one else's. Made as root, in a user namespace of the child's
-  // own otherwise; it goes with the last process in it.
-  std::filesystem::path privateTmpKeeping;
+  // When not empty, folders directly in /tmp (at most eight): the child gets a mount namespace
+  // of its own whose /tmp is an empty file system but for those folders, at their place, so that
+  // what the child and its children leave in /tmp meets no one else's. Made as root, in a user
+  // namespace of the child's own otherwise; it goes with the last process in it.
+  std::vector<std::filesystem::path> privateTmpKeeping;
   // When set, the child joins the mounts of this process (one started with a private /tmp).
   std::optional<pid_t> mountsOf;
 };

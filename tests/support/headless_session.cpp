@@ -62,7 +62,24 @@ HeadlessSession::HeadlessSession(const std::string& script,
   std::vector<std::string> argv = {"bash", script, folder_.string()};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   ChildOptions options = ChildInSession();
-  if (tmp == kPrivateTmp) options.privateTmpKeeping = folder_;
+  if (tmp == kPrivateTmp) {
+    // The session keeps its folder, and the tree of the script and of the program should they be
+    // in /tmp (a checkout there): it runs from them.
+    options.privateTmpKeeping = {folder_};
+    for (const fs::path& path : {fs::path(script), ProgramPath()}) {
+      const fs::path absolute = fs::absolute(path).lexically_normal();
+      auto part = absolute.begin();
+      if (absolute.parent_path() == "/tmp" || part == absolute.end() || *part != "/" ||
+          ++part == absolute.end() || *part != "tmp" || ++part == absolute.end()) {
+        continue;
+      }
+      const fs::path top = fs::path("/tmp") / *part;
+      if (std::find(options.privateTmpKeeping.begin(), options.privateTmpKeeping.end(), top) ==
+          options.privateTmpKeeping.end()) {
+        options.privateTmpKeeping.push_back(top);
+      }
+    }
+  }
   session_ = Child(argv, {}, (folder_ / "session.log").string(), folder_.string(), options);
   privateTmp_ = tmp == kPrivateTmp;
   if (!Poll([&] { return fs::exists(folder_ / "env") || !session_.Running(); }, 30s, 20ms) ||
