@@ -16,7 +16,7 @@ root=$(pwd)
 build=$(cd "${1:-build}" && pwd)
 background=${2:-picture}
 source bench/headless_session.sh
-bench_session wayland "$root/tests/wayland/wayland-session.sh" 1920x1080
+bench_session wayland "$root/tests/sway/sway-session.sh" 1920x1080
 
 bench_in_session python3 - "$work" "$background" "$root/bench" <<'PYTHON'
 import os, statistics, struct, subprocess, sys, time, zlib

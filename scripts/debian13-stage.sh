@@ -50,9 +50,9 @@ tests() { ctest --test-dir "$build" --output-on-failure --timeout 180 "$@"; }
 echo "== unit tests"
 tests -L unit -j "$jobs"
 echo "== sway tests"
-tests -L wayland -j 2
+tests -L "^sway$" -j 2
 echo "== GNOME tests"
-tests -L gnome -j 2
+tests -L "^gnome$" -j 2
 
 echo "== the Debian 13 package"
 PRUVO_PRESET=debian13 bash scripts/package.sh

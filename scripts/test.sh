@@ -1,89 +1,94 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Installs what is missing, builds and runs the tests, in stages:
-#   format   product code against .clang-format
-#   unit     the unit tests (no display)
-#   desktop  the desktop tests, each on an X server of its own
-#   wayland  the Wayland tests, each on a headless sway
-#   gnome    the GNOME tests, on a headless gnome-shell shared by the tests of each program
-#   plasma   the Plasma tests, on one headless KWin session for each test program
-#   package  the Debian package, made and checked
-#   asan     unit, desktop, Wayland, GNOME and Plasma tests again under AddressSanitizer,
-#            LeakSanitizer and UndefinedBehaviorSanitizer
-#   soak     500 shots under the sanitizers
-#   fuzz     the fuzz targets for a bounded time
-#   windows  the 64-bit and 32-bit Windows builds (mingw-w64), each with its unit tests, the
-#            program on X desktops of one and two monitors, at 96 and 144 dots per inch, and its
-#            installer under Wine, in a fresh Wine prefix (scripts/windows-stage.sh)
-#   debian13 the build, the sway, GNOME and package tests on Debian 13 (scripts/debian13-stage.sh)
-# Usage: scripts/test.sh [stage...]; no stage runs them all, in this order.
+# Installs what is missing, builds and runs the tests, in the stages of the list below.
+# Usage: scripts/test.sh [stage...]; the stages run in the list's order, and no stage runs them
+# all.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 jobs=$(nproc)
-all=(format unit desktop wayland gnome plasma package asan soak fuzz windows debian13)
-stages=("$@")
-[ ${#stages[@]} -gt 0 ] || stages=("${all[@]}")
-for stage in "${stages[@]}"; do
-  [[ " ${all[*]} " == *" $stage "* ]] || { echo "unknown stage $stage; stages: ${all[*]}" >&2; exit 2; }
+
+# The stages, in order: name | what it runs | what it checks. What it runs is one of
+#   stage_NAME      a function below
+#   desktop LABEL   the default build, then the tests of one Wayland desktop (label LABEL, its
+#                   folder tests/LABEL), with `ctest --preset wayland`
+#   script FILE     bash FILE from the top of the tree, for a stage kept in a script of its own
+stage_list=(
+  "format  | stage_format   | product code against .clang-format"
+  "unit    | stage_unit     | the unit tests (no display)"
+  "desktop | stage_desktop  | the desktop tests, each on an X server of its own"
+  "sway    | desktop sway   | the sway tests, each on a headless sway with a /tmp of its own"
+  "gnome   | desktop gnome  | the GNOME tests, on a headless gnome-shell shared by the tests of each program"
+  "plasma  | desktop plasma | the Plasma tests, on one headless KWin session for each test program"
+  "package | stage_package  | the Debian package, made and checked"
+  "asan    | stage_asan     | unit and desktop tests (X11, sway, GNOME, Plasma) again under AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer"
+  "soak    | stage_soak     | 500 shots under the sanitizers"
+  "fuzz    | stage_fuzz     | the fuzz targets for a bounded time"
+  "windows  | script scripts/windows-stage.sh  | the 64-bit and 32-bit Windows builds (mingw-w64), each with its unit tests, the program on X desktops of one and two monitors, at 96 and 144 dots per inch, and its installer under Wine, in a fresh Wine prefix"
+  "debian13 | script scripts/debian13-stage.sh | the build, the unit, sway, GNOME and package tests in a Debian 13 root (GCC 14, Qt 6.8, sway 1.10, GNOME 48)"
+)
+
+names=() runs=() descriptions=()
+for line in "${stage_list[@]}"; do
+  IFS='|' read -r name run description <<<"$line"
+  # read without IFS trims the spaces around each column.
+  read -r name <<<"$name"; read -r run <<<"$run"; read -r description <<<"$description"
+  names+=("$name") runs+=("$run") descriptions+=("$description")
 done
-wants() { [[ " ${stages[*]} " == *" $1 "* ]]; }
+wanted=()
+for stage in "$@"; do
+  [ "$stage" != wayland ] || stage=sway  # the sway stage's former name
+  if [[ " ${names[*]} " != *" $stage "* ]]; then
+    echo "unknown stage $stage; the stages:" >&2
+    for i in "${!names[@]}"; do printf '  %-8s %s\n' "${names[$i]}" "${descriptions[$i]}" >&2; done
+    exit 2
+  fi
+  wanted+=("$stage")
+done
+[ ${#wanted[@]} -gt 0 ] || wanted=("${names[@]}")
+wants() { [[ " ${wanted[*]} " == *" $1 "* ]]; }
 
-bash scripts/install-deps.sh
+# The builds, each made once, by the first stage that needs it: build PRESET [WHAT].
+built=" "
+build() {
+  [[ $built != *" $1 "* ]] || return 0
+  echo "== build${2:+ $2}"
+  cmake --preset "$1" >/dev/null
+  cmake --build --preset "$1" -j "$jobs"
+  built+="$1 "
+}
 
-if wants format; then
-  echo "== format"
+stage_format() {
   mapfile -t sources < <(git ls-files 'app/*.cpp' 'app/*.h' 'platform/*.cpp' 'platform/*.h' \
     'shot/*.cpp' 'shot/*.h' 'formats/*.cpp' 'formats/*.h')
   clang-format --dry-run --Werror "${sources[@]}"
-fi
+}
 
-if wants unit || wants desktop || wants wayland || wants gnome || wants plasma; then
-  echo "== build"
-  cmake --preset default >/dev/null
-  cmake --build --preset default -j "$jobs"
-fi
-if wants unit; then
-  echo "== unit tests"
+stage_unit() {
+  build default
   ctest --preset unit -j "$jobs"
-fi
-if wants desktop; then
-  echo "== desktop tests"
-  ctest --preset desktop
-fi
-if wants wayland; then
-  echo "== Wayland tests"
-  ctest --preset wayland
-fi
-if wants gnome; then
-  echo "== GNOME tests"
-  ctest --preset gnome
-fi
-if wants plasma; then
-  echo "== Plasma tests"
-  ctest --preset plasma
-fi
+}
 
-if wants package; then
-  echo "== Debian package"
+stage_desktop() {
+  build default
+  ctest --preset desktop
+}
+
+stage_package() {
   bash scripts/package.sh
   # Installs the package as a user does, starts it from its menu entry on both desktops, and
   # removes it again (skipped without root or sudo).
   (cd build && ctest -L package --output-on-failure)
-fi
+}
 
-if wants asan || wants soak; then
-  echo "== build under the sanitizers"
-  cmake --preset asan >/dev/null
-  cmake --build --preset asan -j "$jobs"
-fi
 # Leaks at exit inside libraries that are not ours are named, one library each, in this file.
 export LSAN_OPTIONS="suppressions=$root/tests/support/lsan.supp"
-if wants asan; then
+stage_asan() {
+  build asan "under the sanitizers"
   echo "== unit tests under the sanitizers"
   (cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest -L unit -j "$jobs" --output-on-failure)
-  echo "== desktop, Wayland, GNOME and Plasma tests under the sanitizers"
+  echo "== desktop, sway, GNOME and Plasma tests under the sanitizers"
   # The program's output stays in each test's own folder, so every sanitizer report of any
   # process goes to a file here, and any report fails the run.
   reports=$(mktemp -d /tmp/pruvo-sanitizer-reports-XXXXXX)
@@ -98,13 +103,14 @@ if wants asan; then
   fi
   rm -rf "$reports"
   [ $desktop_status -eq 0 ] || { echo "desktop tests under the sanitizers failed"; exit 1; }
-fi
-if wants soak; then
-  echo "== soak under the sanitizers: 500 shots"
-  bench/soak.sh -n 500 build-asan
-fi
+}
 
-if wants fuzz; then
+stage_soak() {
+  build asan "under the sanitizers"
+  bench/soak.sh -n 500 build-asan
+}
+
+stage_fuzz() {
   cmake --preset fuzz >/dev/null
   cmake --build --preset fuzz -j "$jobs" --target fuzz_datetime_format fuzz_png_reader
   # 30 seconds in all, shared by the targets.
@@ -114,9 +120,20 @@ if wants fuzz; then
   echo "== fuzzing the portal picture reader"
   mkdir -p build-fuzz/corpus-png
   build-fuzz/fuzz/fuzz_png_reader -max_total_time=15 -print_final_stats=1 build-fuzz/corpus-png 2>&1 | tail -n 5
-fi
-if wants windows; then
-  bash scripts/windows-stage.sh
-fi
-if wants debian13; then bash scripts/debian13-stage.sh; fi
-echo "== passed: ${stages[*]}"
+}
+
+bash scripts/install-deps.sh
+for i in "${!names[@]}"; do
+  wants "${names[$i]}" || continue
+  echo "== ${names[$i]}: ${descriptions[$i]}"
+  read -r kind argument <<<"${runs[$i]}"
+  case $kind in
+    desktop)
+      build default
+      ctest --preset wayland -L "^$argument\$"
+      ;;
+    script) bash "$argument" ;;
+    *) "$kind" ;;
+  esac
+done
+echo "== passed: ${wanted[*]}"

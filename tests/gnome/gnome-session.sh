@@ -10,7 +10,7 @@
 # takes screenshots and shows the desktop (it starts in the overview), it writes FOLDER/env with
 # the variables a client needs.
 set -uo pipefail
-source "$(dirname "$0")/../wayland/session-lib.sh"
+source "$(dirname "$0")/../support/session-lib.sh"
 size=${2:-1920x1080}
 session_begin "$1" gnome-shell
 export XDG_CURRENT_DESKTOP=GNOME WAYLAND_DISPLAY=wayland-0

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "tests/wayland/session.h"
+#include "tests/support/headless_session.h"
 
 namespace pruvo::test {
 

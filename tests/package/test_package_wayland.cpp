@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include "tests/package/installed_entry.h"
-#include "tests/wayland/session.h"
+#include "tests/sway/sway_session.h"
 
 namespace pruvo::test {
 namespace {

@@ -9,7 +9,7 @@
 # writes FOLDER/env with the variables a client needs. Run it as an ordinary user, as a session
 # runs.
 set -uo pipefail
-source "$(dirname "$0")/../wayland/session-lib.sh"
+source "$(dirname "$0")/../support/session-lib.sh"
 size=${2:-1920x1080}
 session_begin "$1" kwin_wayland
 export XDG_CURRENT_DESKTOP=KDE

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tests/support/child_process.h"
-#include "tests/wayland/session.h"
+#include "tests/support/headless_session.h"
 
 namespace pruvo::test {
 

@@ -3,14 +3,18 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sched.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <stdexcept>
 
 extern char** environ;
 
@@ -56,7 +60,96 @@ std::vector<std::string> MountsBelow(const std::filesystem::path& folder) {
   return mounts;
 }
 
+// The user namespace of a process, as its /proc link reads.
+std::string UserNamespaceOf(const std::string& process) {
+  std::error_code error;
+  return std::filesystem::read_symlink("/proc/" + process + "/ns/user", error).string();
+}
+
+// What a child needs to make its private /tmp, all made before the fork: after it, only system
+// calls.
+struct PrivateTmpPlan {
+  static constexpr size_t kMostKept = 8;
+  std::vector<std::string> keep;
+  bool ownUserNamespace = false;
+  std::string uidMap, gidMap;
+};
+
+bool WriteFile(const char* path, const std::string& text) {
+  const int fd = open(path, O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool written = write(fd, text.data(), text.size()) == ssize_t(text.size());
+  return close(fd) == 0 && written;
+}
+
+// In the forked child: a mount namespace whose /tmp is a new tmpfs with the kept folders bound
+// back in.
+bool MakePrivateTmp(const PrivateTmpPlan& plan) {
+  if (plan.ownUserNamespace) {
+    // Without root the mounts need a user namespace, in which the child keeps its own ids.
+    if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 ||
+        !WriteFile("/proc/self/setgroups", "deny") ||
+        !WriteFile("/proc/self/uid_map", plan.uidMap) ||
+        !WriteFile("/proc/self/gid_map", plan.gidMap)) {
+      return false;
+    }
+  } else if (unshare(CLONE_NEWNS) != 0) {
+    return false;
+  }
+  // Nothing mounted here reaches the machine's mounts.
+  if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
+  // Opened in the new namespace, before the tmpfs covers them: a bind takes its source from the
+  // caller's own mounts only.
+  int kept[PrivateTmpPlan::kMostKept];
+  size_t opened = 0;
+  for (; opened < plan.keep.size(); ++opened) {
+    kept[opened] = open(plan.keep[opened].c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (kept[opened] < 0) break;
+  }
+  bool made = opened == plan.keep.size() &&
+              mount("tmpfs", "/tmp", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777") == 0;
+  for (size_t i = 0; made && i < plan.keep.size(); ++i) {
+    // "/proc/self/fd/N" without allocating: this runs between fork and exec.
+    char source[32] = "/proc/self/fd/";
+    char digits[12];
+    int n = 0;
+    for (int fd = kept[i]; n == 0 || fd > 0; fd /= 10) digits[n++] = char('0' + fd % 10);
+    size_t at = strlen(source);
+    while (n > 0) source[at++] = digits[--n];
+    source[at] = '\0';
+    made = mkdir(plan.keep[i].c_str(), 0700) == 0 &&
+           mount(source, plan.keep[i].c_str(), nullptr, MS_BIND | MS_REC, nullptr) == 0;
+  }
+  for (size_t i = 0; i < opened; ++i) close(kept[i]);
+  return made;
+}
+
+// In the forked child: the mounts of another process, through its user namespace when it has
+// one of its own.
+bool JoinNamespace(const std::string& path, int type) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool joined = setns(fd, type) == 0;
+  close(fd);
+  return joined;
+}
+
+bool JoinMounts(const std::string& userNamespace, const std::string& mountNamespace) {
+  return (userNamespace.empty() || JoinNamespace(userNamespace, CLONE_NEWUSER)) &&
+         JoinNamespace(mountNamespace, CLONE_NEWNS);
+}
+
 }  // namespace
+
+std::vector<std::string> EnterMountsOf(pid_t pid) {
+  const std::string process = std::to_string(pid);
+  std::vector<std::string> command = {"nsenter", "--mount=/proc/" + process + "/ns/mnt"};
+  if (UserNamespaceOf(process) != UserNamespaceOf("self")) {
+    command.insert(command.begin() + 1, {"--user=/proc/" + process + "/ns/user",
+                                         "--preserve-credentials"});
+  }
+  return command;
+}
 
 void RemoveTestFolder(const std::filesystem::path& folder, bool failed) {
   namespace fs = std::filesystem;
@@ -114,10 +207,38 @@ Child::Child(const std::vector<std::string>& argv, const std::map<std::string, s
   for (const auto& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
   envp.push_back(nullptr);
 
+  PrivateTmpPlan privateTmp;
+  if (!options.privateTmpKeeping.empty()) {
+    for (const std::filesystem::path& folder : options.privateTmpKeeping) {
+      if (folder.parent_path() != "/tmp") {
+        throw std::logic_error("a private /tmp keeps folders directly in /tmp");
+      }
+      privateTmp.keep.push_back(folder.string());
+    }
+    if (privateTmp.keep.size() > PrivateTmpPlan::kMostKept) {
+      throw std::logic_error("a private /tmp keeps eight folders at the most");
+    }
+    privateTmp.ownUserNamespace = geteuid() != 0;
+    privateTmp.uidMap = std::to_string(geteuid()) + " " + std::to_string(geteuid()) + " 1";
+    privateTmp.gidMap = std::to_string(getegid()) + " " + std::to_string(getegid()) + " 1";
+  }
+  std::string joinUser, joinMounts;
+  if (options.mountsOf) {
+    const std::string process = std::to_string(*options.mountsOf);
+    joinMounts = "/proc/" + process + "/ns/mnt";
+    if (UserNamespaceOf(process) != UserNamespaceOf("self")) joinUser = "/proc/" + process + "/ns/user";
+  }
+
   const pid_t parent = getpid();
   pid_ = fork();
   if (pid_ == 0) {
     setpgid(0, 0);
+    if ((!privateTmp.keep.empty() && !MakePrivateTmp(privateTmp)) ||
+        (!joinMounts.empty() && !JoinMounts(joinUser, joinMounts))) {
+      const char message[] = "cannot make or join the mounts asked for\n";
+      [[maybe_unused]] const ssize_t ignored = write(2, message, sizeof message - 1);
+      _exit(125);
+    }
     if (options.user &&
         (setgroups(0, nullptr) != 0 || setgid(*options.user) != 0 || setuid(*options.user) != 0)) {
       _exit(126);

@@ -41,11 +41,23 @@ std::string Unescape(const std::string& s);
 // directly in it (*.log) are printed to the error stream first, for the test's output.
 void RemoveTestFolder(const std::filesystem::path& folder, bool failed);
 
-// Who a child runs as, and the signal it gets when the test process goes, however it goes.
+// Who a child runs as, the signal it gets when the test process goes, however it goes, and the
+// mounts it sees.
 struct ChildOptions {
   std::optional<uid_t> user;  // with its group of the same number, and no others
   int deathSignal = SIGKILL;
+  // When not empty, folders directly in /tmp (at most eight): the child gets a mount namespace
+  // of its own whose /tmp is an empty file system but for those folders, at their place, so that
+  // what the child and its children leave in /tmp meets no one else's. Made as root, in a user
+  // namespace of the child's own otherwise; it goes with the last process in it.
+  std::vector<std::filesystem::path> privateTmpKeeping;
+  // When set, the child joins the mounts of this process (one started with a private /tmp).
+  std::optional<pid_t> mountsOf;
 };
+
+// The command prefix (nsenter) that runs a command with the mounts of process `pid`, as
+// ChildOptions::mountsOf does.
+std::vector<std::string> EnterMountsOf(pid_t pid);
 
 // A child process in its own process group, stopped with its group on destruction.
 class Child {

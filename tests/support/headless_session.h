@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Headless Wayland sessions for tests (a session script: its own session bus, the compositor,
-// the desktop portal on demand) and the program started in one from a fresh folder. Compositors
+// Headless Wayland sessions for the desktop tests of every desktop (a session script: its own
+// session bus, the compositor, the desktop portal on demand) and the program started in one from
+// a fresh folder. Compositors
 // refuse to run as root, so under root everything in a session runs as the unprivileged user
 // "nobody". Everything started here is stopped when the objects go.
 #pragma once
@@ -29,8 +30,12 @@ struct CommandResult {
 // folder goes, when the object goes.
 class HeadlessSession {
  public:
+  // Where the session's processes, and what a test starts in it, see /tmp: the machine's, or one
+  // of the session's own (a mount namespace that holds the session's folder too), for a desktop
+  // whose services write fixed names there.
+  enum Tmp { kSharedTmp, kPrivateTmp };
   HeadlessSession(const std::string& script, const std::vector<std::string>& arguments,
-                  const std::string& name);
+                  const std::string& name, Tmp tmp = kSharedTmp);
   virtual ~HeadlessSession();
   HeadlessSession(const HeadlessSession&) = delete;
   HeadlessSession& operator=(const HeadlessSession&) = delete;
@@ -43,6 +48,8 @@ class HeadlessSession {
   std::string Check(const std::string& command) const;
   // Starts a program in the session, as its user, its output in `log` in the session's folder.
   Child Start(const std::vector<std::string>& argv, const std::string& log) const;
+  // How a child started by the test joins the session: its user, its /tmp.
+  ChildOptions ChildInSession() const;
   // Makes a file or folder made by the test the session user's.
   void GiveToSessionUser(const std::filesystem::path& path) const;
   // Waits for a StatusNotifierWatcher, the tray the toolkit looks for; raises when `tray` (its
@@ -66,41 +73,7 @@ class HeadlessSession {
   std::filesystem::path folder_;
   std::map<std::string, std::string> env_;
   Child session_;
-};
-
-// A headless sway (wayland-session.sh) with swaybar's tray and the wlroots portal.
-class WaylandSession : public HeadlessSession {
- public:
-  enum Seat {
-    kNoPointer,
-    // sway in a window of its own Xvfb, whose pointer is the seat's: moved with MovePointer,
-    // its image drawn by the X server, in a picture only when the compositor is asked for it.
-    kPointer,
-  };
-  // Without `tray`, sway runs without its bar, so no tray watches for items.
-  explicit WaylandSession(int width = 1280, int height = 720, bool tray = true,
-                          Seat seat = kNoPointer);
-
-  // Print as the desktop's keyboard sends it.
-  void PressPrint() const;
-  // grim's picture of the whole layout (or of `geometry`, "x,y wxh"), at the outputs' largest
-  // scale or at `scale` device pixels a layout unit.
-  Picture Grim(const std::string& geometry = {}, const std::string& scale = {}) const;
-  // grim's picture of the whole layout with the pointer's image drawn in.
-  Picture GrimWithPointer() const;
-  // Moves the pointer of a kPointer session to (x, y) in layout units.
-  void MovePointer(int x, int y) const;
-  // A background of distinct colours on every output, drawn pixel for pixel from its top-left
-  // corner, so that a picture shifted by a pixel shows.
-  void PaintPattern() const;
-  // Adds sway's bar, with its tray, to a session started without it.
-  void AddTray() const;
-  // A Wayland socket in front of sway's, named `socket`, through which screencopy is not
-  // offered ("hide") or every copy fails ("fail"); it runs while the child does.
-  Child FilterScreencopy(const std::string& socket, const std::string& mode) const;
-
- private:
-  Picture GrimPicture(const std::string& options) const;
+  bool privateTmp_ = false;
 };
 
 // The program in a fresh folder of its own, in a headless session. Placing, focusing and keys

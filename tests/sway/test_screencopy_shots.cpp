@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <array>
 
-#include "tests/wayland/session.h"
+#include "tests/sway/sway_session.h"
 
 namespace pruvo::test {
 namespace {

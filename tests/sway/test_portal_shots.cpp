@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <regex>
 
-#include "tests/wayland/session.h"
+#include "tests/sway/sway_session.h"
 
 namespace pruvo::test {
 namespace {
@@ -58,7 +58,7 @@ TEST(PortalShots, DesktopIsGrimsPictureInEveryFormat) {
   ASSERT_EQ(bmp.height, 720);
   EXPECT_EQ(Mismatches(bmp.rgb, reference.rgb), 0u);
   // The portal's file was made for the shot alone and is gone with it.
-  EXPECT_FALSE(fs::exists("/tmp/out.png"));
+  EXPECT_NE(session.Run("test -e /tmp/out.png").status, 0);
 
   // PNG and JPEG, chosen in the hidden window through its widget dump's hook: the program
   // reaches sway through the filter, so sway cannot tell a test which window is the program's

@@ -5,7 +5,7 @@
 # StatusNotifierWatcher the toolkit looks for. The desktop portal and its wlroots backend are
 # started by the bus when first called.
 #
-# Usage: wayland-session.sh FOLDER [WIDTHxHEIGHT] [tray|notray] [nopointer|pointer]
+# Usage: sway-session.sh FOLDER [WIDTHxHEIGHT] [tray|notray] [nopointer|pointer]
 # With "notray" sway runs without its bar, so no tray watches for items until one is added.
 # With "pointer" sway runs in a window of its own Xvfb instead, whose pointer (moved through
 # XTest on POINTER_DISPLAY) is the seat's pointer; the X server draws its image, as a display's
@@ -14,7 +14,7 @@
 # writes FOLDER/env with the variables a client needs (WAYLAND_DISPLAY, DBUS_SESSION_BUS_ADDRESS,
 # SWAYSOCK, XDG_RUNTIME_DIR). sway refuses to run as root: run this as an ordinary user.
 set -uo pipefail
-source "$(dirname "$0")/session-lib.sh"
+source "$(dirname "$0")/../support/session-lib.sh"
 size=${2:-1920x1080}
 tray=tray pointer=
 for word in "${@:3}"; do

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "tests/wayland/session.h"
+#include "tests/support/headless_session.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -39,21 +39,12 @@ namespace {
 // nothing.
 const char* const kLeadIn = " -k Shift_L";
 
-// sway refuses root; under root the session runs as this user.
+// Compositors refuse root; under root the session runs as this user.
 constexpr uid_t kSessionUser = 65534;
 constexpr gid_t kSessionGroup = 65534;
 
 bool AsRoot() {
   return geteuid() == 0;
-}
-
-// The session's processes run as its user, and a TERM when the test goes lets the session script
-// take its whole group along.
-ChildOptions SessionChildOptions() {
-  ChildOptions options;
-  if (AsRoot()) options.user = kSessionUser;
-  options.deathSignal = SIGTERM;
-  return options;
 }
 
 void Sleep(std::chrono::milliseconds d) {
@@ -64,14 +55,33 @@ void Sleep(std::chrono::milliseconds d) {
 
 HeadlessSession::HeadlessSession(const std::string& script,
                                  const std::vector<std::string>& arguments,
-                                 const std::string& name) {
+                                 const std::string& name, Tmp tmp) {
   std::string pattern = "/tmp/pruvo-" + name + "-XXXXXX";
   folder_ = mkdtemp(pattern.data());
   GiveToSessionUser(folder_);
   std::vector<std::string> argv = {"bash", script, folder_.string()};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
-  session_ =
-      Child(argv, {}, (folder_ / "session.log").string(), folder_.string(), SessionChildOptions());
+  ChildOptions options = ChildInSession();
+  if (tmp == kPrivateTmp) {
+    // The session keeps its folder, and the tree of the script and of the program should they be
+    // in /tmp (a checkout there): it runs from them.
+    options.privateTmpKeeping = {folder_};
+    for (const fs::path& path : {fs::path(script), ProgramPath()}) {
+      const fs::path absolute = fs::absolute(path).lexically_normal();
+      auto part = absolute.begin();
+      if (absolute.parent_path() == "/tmp" || part == absolute.end() || *part != "/" ||
+          ++part == absolute.end() || *part != "tmp" || ++part == absolute.end()) {
+        continue;
+      }
+      const fs::path top = fs::path("/tmp") / *part;
+      if (std::find(options.privateTmpKeeping.begin(), options.privateTmpKeeping.end(), top) ==
+          options.privateTmpKeeping.end()) {
+        options.privateTmpKeeping.push_back(top);
+      }
+    }
+  }
+  session_ = Child(argv, {}, (folder_ / "session.log").string(), folder_.string(), options);
+  privateTmp_ = tmp == kPrivateTmp;
   // GNOME 48 starts more services than 43 before its shell is ready: on a loaded machine that
   // takes well over half a minute.
   if (!Poll([&] { return fs::exists(folder_ / "env") || !session_.Running(); }, 90s, 20ms) ||
@@ -102,8 +112,21 @@ void HeadlessSession::GiveToSessionUser(const fs::path& path) const {
   }
 }
 
+ChildOptions HeadlessSession::ChildInSession() const {
+  ChildOptions options;
+  if (AsRoot()) options.user = kSessionUser;
+  // A TERM when the test goes lets the session script take its whole group along.
+  options.deathSignal = SIGTERM;
+  if (privateTmp_) options.mountsOf = session_.Pid();
+  return options;
+}
+
 CommandResult HeadlessSession::Run(const std::string& command) const {
-  std::string full = AsRoot() ? "setpriv --reuid=65534 --regid=65534 --clear-groups env" : "env";
+  std::string full;
+  if (privateTmp_) {
+    for (const std::string& word : EnterMountsOf(session_.Pid())) full += word + " ";
+  }
+  full += AsRoot() ? "setpriv --reuid=65534 --regid=65534 --clear-groups env" : "env";
   for (const auto& [k, v] : env_) full += " " + k + "=" + ShellQuote(v);
   full += " sh -c " + ShellQuote(command) + " 2>&1";
   FILE* pipe = popen(full.c_str(), "r");
@@ -118,7 +141,7 @@ CommandResult HeadlessSession::Run(const std::string& command) const {
 }
 
 Child HeadlessSession::Start(const std::vector<std::string>& argv, const std::string& log) const {
-  return Child(argv, env_, (folder_ / log).string(), folder_.string(), SessionChildOptions());
+  return Child(argv, env_, (folder_ / log).string(), folder_.string(), ChildInSession());
 }
 
 std::string HeadlessSession::Check(const std::string& command) const {
@@ -160,53 +183,6 @@ void HeadlessSession::RemovePortal() const {
   Check("for i in $(seq 50); do " + hasOwner + "false && exit 0; sleep 0.1; done; exit 1");
 }
 
-WaylandSession::WaylandSession(int width, int height, bool tray, Seat seat)
-    : HeadlessSession(PRUVO_WAYLAND_SESSION_SCRIPT,
-                      {std::to_string(width) + "x" + std::to_string(height),
-                       tray ? "tray" : "notray", seat == kPointer ? "pointer" : "nopointer"},
-                      "wayland") {}
-
-void WaylandSession::MovePointer(int x, int y) const {
-  const std::string display = Environment()["POINTER_DISPLAY"];
-  if (display.empty()) throw std::logic_error("the session has no pointer");
-  Check("DISPLAY=" + display + " xdotool mousemove " + std::to_string(x) + " " +
-        std::to_string(y));
-}
-
-void WaylandSession::PressPrint() const {
-  // Without the delay the compositor can lose the first key of a new virtual keyboard.
-  Check("wtype -s 50 -k Print");
-}
-
-Child WaylandSession::FilterScreencopy(const std::string& socket, const std::string& mode) const {
-  Child filter = Start({"python3", PRUVO_SCREENCOPY_FILTER_SCRIPT, socket, mode}, socket + ".log");
-  const fs::path path = Folder() / "run" / socket;
-  if (!Poll([&] { return fs::exists(path) || !filter.Running(); }, 10s, 20ms) ||
-      !fs::exists(path)) {
-    throw std::runtime_error("the screencopy filter did not start: " +
-                             ReadText(Folder() / (socket + ".log")));
-  }
-  return filter;
-}
-
-HeadlessSession::Picture WaylandSession::Grim(const std::string& geometry,
-                                              const std::string& scale) const {
-  return GrimPicture((scale.empty() ? std::string() : "-s " + scale + " ") +
-                     (geometry.empty() ? std::string() : "-g " + ShellQuote(geometry) + " "));
-}
-
-HeadlessSession::Picture WaylandSession::GrimWithPointer() const { return GrimPicture("-c "); }
-
-HeadlessSession::Picture WaylandSession::GrimPicture(const std::string& options) const {
-  return Settled("grim", [&] {
-    const fs::path path = Folder() / "grim.png";
-    std::error_code ignored;
-    fs::remove(path, ignored);
-    Check("grim -t png " + options + ShellQuote(path.string()));
-    return ReadPngFile(path);
-  });
-}
-
 HeadlessSession::Picture HeadlessSession::Settled(const std::string& tool,
                                                   const std::function<Picture()>& grab) const {
   // The screen may still be changing (the program's tray icon coming up in a bar, a window
@@ -220,44 +196,6 @@ HeadlessSession::Picture HeadlessSession::Settled(const std::string& tool,
   }
   ADD_FAILURE() << "the screen did not settle for " << tool;
   return last;
-}
-
-void WaylandSession::AddTray() const {
-  {
-    std::ofstream config(Folder() / "sway.config", std::ios::app);
-    config << "bar {\n  position bottom\n  height 40\n}\n";
-  }
-  Check("swaymsg reload");
-  WaitForTray("the bar's tray");
-}
-
-void WaylandSession::PaintPattern() const {
-  const int width = 2048, height = 2048;
-  std::vector<uint8_t> rgb(size_t(width) * height * 3);
-  uint32_t state = 12345;
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      uint8_t* p = &rgb[(size_t(y) * width + x) * 3];
-      // Bands of colour with a little noise: every row and column differs from its neighbour.
-      state = state * 1664525u + 1013904223u;
-      p[0] = uint8_t(x * 7 + (state >> 29));
-      p[1] = uint8_t(y * 5 + (state >> 27 & 3));
-      p[2] = uint8_t((x ^ y) * 3);
-    }
-  }
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = width;
-  image.height = height;
-  image.format = PNG_FORMAT_RGB;
-  const fs::path path = Folder() / "pattern.png";
-  if (!png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr)) {
-    throw std::runtime_error("cannot write " + path.string());
-  }
-  GiveToSessionUser(path);
-  Check("swaymsg output '*' bg " + ShellQuote(path.string()) + " tile");
-  // swaybg draws the new background a moment later.
-  Sleep(700ms);
 }
 
 WaylandProgram::WaylandProgram(const HeadlessSession& session,
@@ -280,7 +218,7 @@ WaylandProgram::WaylandProgram(const HeadlessSession& session,
   env["PRUVO_WIDGET_DUMP"] = (folder_ / "widgets.txt").string();
   for (const auto& [name, value] : environment) env[name] = value;
   child_ = Child({Path().string()}, env, (folder_ / "program.log").string(), folder_.string(),
-                 SessionChildOptions());
+                 session.ChildInSession());
   if (!Poll([&] { return !child_.Running() || fs::exists(folder_ / "widgets.txt"); }, 15s, 50ms) ||
       !child_.Running()) {
     throw std::runtime_error("the program did not start: " + ReadText(folder_ / "program.log"));
