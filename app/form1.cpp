@@ -301,7 +301,7 @@ void TForm1::BuildControls() {
   layout->activate();
 }
 
-QTimer* TForm1::MakeTimer(const char* name, int interval, void (TForm1::*tick)()) {
+QTimer* TForm1::MakeTimer(const char* name, int interval, void (FormLogic::*tick)()) {
   auto* timer = new QTimer(this);
   timer->setObjectName(name);
   timer->setInterval(interval);

@@ -62,7 +62,8 @@ class TForm1 : public QWidget, public FormLogic {
  private:
   void FormCreate();
   void BuildControls();
-  QTimer* MakeTimer(const char* name, int interval, void (TForm1::*tick)());
+  // `tick` is one of the form logic's own: called on its part of the window.
+  QTimer* MakeTimer(const char* name, int interval, void (FormLogic::*tick)());
   void SetTabOrder();
   void PlaceTopRight();
   void UpdatePermissionNote();
