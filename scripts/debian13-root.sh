@@ -119,6 +119,9 @@ mount_and_run() {
       -o "lowerdir=$dir,upperdir=$overlay/upper,workdir=$overlay/work" "$overlay/merged" &&
       mounted+=("$overlay/merged")
     dir=$overlay/merged
+  else
+    # pivot_root takes a mount point.
+    mount --bind "$dir" "$dir" && mounted+=("$dir")
   fi
   mount -t proc proc "$dir/proc" && mounted+=("$dir/proc")
   mount --rbind /sys "$dir/sys" && mounted+=("$dir/sys")
@@ -155,9 +158,16 @@ mount_and_run() {
     [ -z "${!name:-}" ] || keep+=("$name=${!name}")
   done
   [ $# -gt 0 ] || set -- bash
-  # Not exec: the trap undoes the mounts after the command.
-  chroot "$dir" /usr/bin/env -i "${keep[@]}" /bin/bash -c 'cd "$1" && shift && exec "$@"' \
-    run "$tree" "$@"
+  # The root becomes the namespace's own (pivot_root), not a chroot: a process that joins
+  # another's mount namespace (the sway tests' private /tmp, through nsenter) lands at that
+  # namespace's root, which must be this root and not the machine's. The machine's root is
+  # then let go; every mount left goes with the namespace.
+  mkdir -p "$dir/.pruvo-machine"
+  cd "$dir"
+  pivot_root . .pruvo-machine
+  umount -l /.pruvo-machine
+  mounted=()
+  /usr/bin/env -i "${keep[@]}" /bin/bash -c 'cd "$1" && shift && exec "$@"' run "$tree" "$@"
 }
 
 # Makes the root in a folder beside it; runs on the root there is go on meanwhile, and the new
