@@ -26,18 +26,17 @@ Rect WithoutTaskBar(Rect desktop, const Rect& bar) {
 // task bar where it tells one.
 class ShotFrame final : public PictureFrame {
  public:
-  ShotFrame(TBitmap* bitmap, const Rect& desktop) : bitmap_(bitmap), desktop_(desktop) {}
+  ShotFrame(TBitmap& bitmap, const Rect& desktop) : bitmap_(bitmap), desktop_(desktop) {}
 
   Rect Frame(const Rect& place, const std::optional<Rect>& taskBar) override {
     covered_ = taskBar ? WithoutTaskBar(place, *taskBar) : place;
-    if (!bitmap_) return covered_;
     // Every pixel is copied when the rectangle lies on the screen; otherwise the rest stays
     // white.
     if (Inside()) {
-      bitmap_->SetSizeUnfilled(covered_.Width(), covered_.Height());
+      bitmap_.SetSizeUnfilled(covered_.Width(), covered_.Height());
     } else {
-      bitmap_->SetWidth(covered_.Width());
-      bitmap_->SetHeight(covered_.Height());
+      bitmap_.SetWidth(covered_.Width());
+      bitmap_.SetHeight(covered_.Height());
     }
     return covered_;
   }
@@ -49,7 +48,7 @@ class ShotFrame final : public PictureFrame {
   }
 
  private:
-  TBitmap* bitmap_;  // none when only the rectangle is wanted
+  TBitmap& bitmap_;
   Rect desktop_;
   Rect covered_;
 };
@@ -75,19 +74,11 @@ CaptureRequest RequestOf(const ShotControls& controls) {
 
 }  // namespace
 
-Rect CaptureRect(const ShotControls& controls, Display& display) {
-  ShotFrame frame(nullptr, display.DesktopRect());
-  // The frame leaves the bitmap empty: nothing is copied.
-  TBitmap none = display.NewBitmap();
-  display.Take(RequestOf(controls), frame, none);
-  return frame.Covered();
-}
-
 Point CaptureScreen(TBitmap& bitmap, const ShotControls& controls, Display& display) {
   const Size screen = display.ScreenSize();
   if (screen.width == 0 || screen.height == 0) return {};
   const Rect desktop = display.DesktopRect();
-  ShotFrame frame(&bitmap, desktop);
+  ShotFrame frame(bitmap, desktop);
   const Rect read = display.Take(RequestOf(controls), frame, bitmap);
   const Rect& rect = frame.Covered();
   // A desktop picture starts at its rectangle's corner, which lies left of or above the screen's

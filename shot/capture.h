@@ -15,8 +15,4 @@ namespace pruvo {
 // own corner. Raises Exception when the screen cannot be read.
 Point CaptureScreen(TBitmap& bitmap, const ShotControls& controls, Display& display);
 
-// The rectangle of the desktop a shot covers (desktop coordinates), as the path tells it; no
-// pixel is copied.
-Rect CaptureRect(const ShotControls& controls, Display& display);
-
 }  // namespace pruvo

@@ -26,6 +26,8 @@ class FakeDisplay : public WindowSystemPath {
   std::optional<Rect> readable;
   bool readFails = false;
   int reads = 0, cursorReads = 0;
+  // The rectangle the last read copied: what the shot covers.
+  Rect lastSource;
 
   Size ScreenSize() override { return {root.Width(), root.Height()}; }
   Rect DesktopRect() override { return root; }
@@ -36,6 +38,7 @@ class FakeDisplay : public WindowSystemPath {
   std::optional<Rect> TaskBarRect() override { return taskBar; }
   Rect ReadPixels(const Rect& source, TBitmap& bitmap) override {
     ++reads;
+    lastSource = source;
     if (readFails) throw Exception("Cannot read the screen");
     const Rect screen = readable.value_or(root);
     Rect written{bitmap.Width(), bitmap.Height(), 0, 0};

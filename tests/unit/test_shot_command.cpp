@@ -47,7 +47,14 @@ class FakeControls : public FixedShotControls {
   }
 };
 
-TEST(CaptureRect, TaskBarComesOffTheEdgeItIsDockedAt) {
+// The rectangle of the desktop a shot covers.
+Rect CoveredRect(const ShotControls& controls, FakeDisplay& display) {
+  TBitmap bitmap = display.NewBitmap();
+  CaptureScreen(bitmap, controls, display);
+  return display.lastSource;
+}
+
+TEST(CoveredRect, TaskBarComesOffTheEdgeItIsDockedAt) {
   struct Case {
     Rect bar;
     Rect expected;
@@ -63,14 +70,14 @@ TEST(CaptureRect, TaskBarComesOffTheEdgeItIsDockedAt) {
   controls.removeTaskBar = true;
   for (const Case& c : cases) {
     display.taskBar = c.bar;
-    EXPECT_EQ(CaptureRect(controls, display), c.expected);
+    EXPECT_EQ(CoveredRect(controls, display), c.expected);
   }
   display.taskBar.reset();
-  EXPECT_EQ(CaptureRect(controls, display), display.root);
+  EXPECT_EQ(CoveredRect(controls, display), display.root);
   // Removal does nothing for window shots.
   display.taskBar = Rect{0, 1040, 1920, 1080};
   controls.source = Source::WindowWithoutFrame;
-  EXPECT_EQ(CaptureRect(controls, display), display.client);
+  EXPECT_EQ(CoveredRect(controls, display), display.client);
 }
 
 TEST(CaptureScreen, SourcesAndWhatStaysWhite) {
