@@ -13,7 +13,7 @@ packages=(
   clang libclang-rt-14-dev
   xvfb xauth openbox trayer xdotool xclip x11-utils x11-apps x11-xserver-utils
   librsvg2-bin dpkg-dev file desktop-file-utils man-db lintian appstream
-  fonts-wine fonts-dejavu-core fontconfig
+  fonts-wine fonts-dejavu-core fontconfig libfontconfig-dev
   locales
 )
 
