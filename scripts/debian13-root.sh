@@ -6,6 +6,7 @@
 # the machine's own with the suite changed, so it comes from the archive the machine trusts.
 #
 # Usage: scripts/debian13-root.sh make
+#        scripts/debian13-root.sh current          (whether the root is made and up to date)
 #        scripts/debian13-root.sh run [COMMAND...]   (a shell without one)
 # "run" makes the root if needed, then runs COMMAND in it as root, in the work tree (bind-mounted
 # at its own path), with /proc, /sys, /dev, /dev/pts, a tmpfs on /dev/shm, an empty tmpfs on
@@ -212,6 +213,8 @@ make_root() {
   printf '#!/bin/sh\nexit 101\n' >"$new/usr/sbin/policy-rc.d"
   chmod 755 "$new/usr/sbin/policy-rc.d"
   in_root "$new" apt-get update -qq >>"$root.log" 2>&1
+  # What an earlier try cut short in the middle of an install is finished first.
+  in_root "$new" dpkg --configure -a >>"$root.log" 2>&1
   in_root "$new" eatmydata apt-get install -y -q --no-install-recommends "${packages[@]}" \
     >>"$root.log" 2>&1 ||
     { tail -n 30 "$root.log" >&2; echo "installing in the root failed (log: $root.log)" >&2; exit 1; }
@@ -233,6 +236,7 @@ mkdir -p "$(dirname "$root")"
 exec 9>"$root.lock"
 case $command in
   make) make_root ;;
+  current) current ;;
   run)
     # Shared while the command runs: other runs go on, and a new root takes the place of this
     # one only once they are all over.
@@ -249,5 +253,5 @@ case $command in
     PRUVO_ROOT_OVERLAY=$PRUVO_ROOT_OVERLAY in_root "$root" "$@" || status=$?
     exit $status
     ;;
-  *) echo "usage: $0 make | run [COMMAND...]" >&2; exit 2 ;;
+  *) echo "usage: $0 make | current | run [COMMAND...]" >&2; exit 2 ;;
 esac

@@ -18,10 +18,24 @@ export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$(pwd)}
 
 if [ "${1:-}" != --in-root ]; then
   mkdir -p "$CCACHE_DIR"
+  # A root still to be made is fetched and unpacked while the Debian 12 package compiles: the one
+  # waits on the network and the disk, the other on the processors. A make that fails here is
+  # tried again, and reported, by the run below; one the package's failure cuts short ends with
+  # all it started.
+  maker=
+  if ! bash scripts/debian13-root.sh current; then
+    setsid bash scripts/debian13-root.sh make &
+    maker=$!
+    trap '[ -z "$maker" ] || kill -- -"$maker" 2>/dev/null || true' EXIT
+  fi
   if ! compgen -G "build/pruvo-screenshot_*.deb" >/dev/null; then
     echo "== the Debian 12 package, to install on Debian 13"
     mkdir -p build
     bash scripts/package.sh >build/package.log 2>&1 || { tail -n 40 build/package.log >&2; exit 1; }
+  fi
+  if [ -n "$maker" ]; then
+    wait "$maker" || true
+    maker=
   fi
   exec bash scripts/debian13-root.sh run bash scripts/debian13-stage.sh --in-root
 fi
