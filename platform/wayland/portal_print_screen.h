@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The Print Screen key on Wayland desktops whose portal offers global shortcuts
-// (org.freedesktop.portal.GlobalShortcuts, as Plasma's does): the program asks for a shortcut
-// with Print as its preferred key, and the portal says when it fires. The desktop owns the key:
-// a user who moves the shortcut elsewhere keeps it there.
+// (org.freedesktop.portal.GlobalShortcuts, as Plasma's and GNOME 48's do): the program asks for a
+// shortcut with Print as its preferred key, and the portal says when it fires. The desktop owns
+// the key: a user who moves the shortcut elsewhere keeps it there.
 #pragma once
 
 #include <memory>

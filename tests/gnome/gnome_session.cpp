@@ -11,7 +11,9 @@ namespace fs = std::filesystem;
 
 GnomeSession::GnomeSession(int width, int height)
     : HeadlessSession(PRUVO_GNOME_SESSION_SCRIPT,
-                      {std::to_string(width) + "x" + std::to_string(height)}, "gnome") {}
+                      {std::to_string(width) + "x" + std::to_string(height)}, "gnome"),
+      width_(width),
+      height_(height) {}
 
 void GnomeSession::SetScreenshotPermission(const std::string& answer) const {
   const std::string store =
@@ -35,7 +37,24 @@ HeadlessSession::Picture GnomeSession::GnomeScreenshot() const {
 }
 
 void GnomeSession::AnswerAllow() const {
-  Check(ShellQuote(PRUVO_GNOME_PRESS_KEYS) + " ff09 ff0d");
+  PressKeys("ff09 ff0d");
+}
+
+void GnomeSession::PressKeys(const std::string& keys) const {
+  Check(ShellQuote(PRUVO_GNOME_PRESS_KEYS) + " " + keys);
+}
+
+void GnomeSession::Click(int x, int y) const {
+  Check(ShellQuote(PRUVO_GNOME_PRESS_KEYS) + " move:" + std::to_string(width_) + "," +
+        std::to_string(height_) + " move:" + std::to_string(x - width_ + 1) + "," +
+        std::to_string(y - height_ + 1) + " click");
+}
+
+bool GnomeSession::HasGlobalShortcuts() const {
+  return Check(
+             "gdbus introspect --session --dest org.freedesktop.portal.Desktop --object-path "
+             "/org/freedesktop/portal/desktop")
+             .find("interface org.freedesktop.portal.GlobalShortcuts ") != std::string::npos;
 }
 
 void GnomeSession::EnableAppIndicator() const {

@@ -2,7 +2,7 @@
 // A headless GNOME session for tests (gnome-session.sh: gnome-shell with a virtual monitor, its
 // own buses, the desktop portal with GNOME's backends), and what the tests ask of it: GNOME's
 // answer to "may programs take screenshots" (kept, or given at its question), its own screenshot
-// tool's picture, and the AppIndicator extension's tray.
+// tool's picture, keys and clicks, and the AppIndicator extension's tray.
 #pragma once
 
 #include <string>
@@ -23,8 +23,18 @@ class GnomeSession : public HeadlessSession {
   // Answers GNOME's open question whether programs may take screenshots with "Allow", from the
   // keyboard (Tab from "Deny" to "Allow", then Return).
   void AnswerAllow() const;
+  // Presses keys as the keyboard would, one after the other: keysyms in hex.
+  void PressKeys(const std::string& keys) const;
+  // Clicks at (x, y) on the screen. The pointer comes from the bottom-right corner: the top-left
+  // one opens the overview.
+  void Click(int x, int y) const;
+  // Whether the desktop portal offers global shortcuts (GNOME 48 does, GNOME 43 does not).
+  bool HasGlobalShortcuts() const;
   // Turns on the AppIndicator extension, whose StatusNotifierWatcher is a tray for the toolkit.
   void EnableAppIndicator() const;
+
+ private:
+  int width_, height_;
 };
 
 }  // namespace pruvo::test

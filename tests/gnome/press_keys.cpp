@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: MIT
-// Presses keys in a GNOME session as its keyboard would, through mutter's remote desktop
-// interface (a headless gnome-shell has no input device of its own): each argument is a keysym,
-// in hex. A remote desktop session lasts as long as the connection that made it, so every key
-// goes over this one connection.
+// Presses keys and clicks in a GNOME session as its keyboard and mouse would, through mutter's
+// remote desktop interface (a headless gnome-shell has no input device of its own). Each argument
+// is a keysym in hex, pressed and released; "move:DX,DY" moves the pointer by that much (it stops
+// at the screen's edges), and "click" clicks the left button where it is. A remote desktop
+// session lasts as long as the connection that made it, so everything goes over this one
+// connection.
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QStringList>
 #include <QThread>
 #include <cstdio>
 
@@ -40,10 +43,25 @@ int main(int argc, char* argv[]) {
   const QString session = created.arguments().value(0).value<QDBusObjectPath>().path();
   if (!Call(bus, session, "Start", {})) return 1;
   for (int i = 1; i < argc; ++i) {
-    const uint keysym = QString(argv[i]).toUInt(nullptr, 16);
-    for (const bool pressed : {true, false}) {
-      if (!Call(bus, session, "NotifyKeyboardKeysym", {keysym, pressed})) return 1;
-      QThread::msleep(50);
+    const QString argument(argv[i]);
+    if (argument.startsWith("move:")) {
+      const QStringList by = argument.mid(5).split(',');
+      if (by.size() != 2 || !Call(bus, session, "NotifyPointerMotionRelative",
+                                  {by[0].toDouble(), by[1].toDouble()})) {
+        return 1;
+      }
+    } else if (argument == "click") {
+      const int leftButton = 0x110;  // BTN_LEFT
+      for (const bool pressed : {true, false}) {
+        if (!Call(bus, session, "NotifyPointerButton", {leftButton, pressed})) return 1;
+        QThread::msleep(50);
+      }
+    } else {
+      const uint keysym = argument.toUInt(nullptr, 16);
+      for (const bool pressed : {true, false}) {
+        if (!Call(bus, session, "NotifyKeyboardKeysym", {keysym, pressed})) return 1;
+        QThread::msleep(50);
+      }
     }
     QThread::msleep(200);
   }

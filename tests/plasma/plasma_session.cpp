@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <thread>
 
 namespace pruvo::test {
@@ -36,15 +35,7 @@ void PlasmaSession::ShowPattern(const std::string& size) {
 }
 
 void PlasmaSession::AuthoriseScreenShot2(const fs::path& program) const {
-  const fs::path applications = Folder() / ".local/share/applications";
-  fs::create_directories(applications);
-  {
-    std::ofstream entry(applications / "net.pruvo.ScreenShot.desktop");
-    entry << "[Desktop Entry]\nType=Application\nName=Pruvo ScreenShot\nExec=" << program.string()
-          << "\nX-KDE-DBUS-Restricted-Interfaces=org.kde.KWin.ScreenShot2\n";
-  }
-  for (fs::path p = applications; p != Folder(); p = p.parent_path()) GiveToSessionUser(p);
-  GiveToSessionUser(applications / "net.pruvo.ScreenShot.desktop");
+  InstallDesktopEntry(program, "X-KDE-DBUS-Restricted-Interfaces=org.kde.KWin.ScreenShot2\n");
   Check("kbuildsycoca5 --noincremental >/dev/null 2>&1");
   // KWin looks at its service cache again at most every 1.5 seconds.
   std::this_thread::sleep_for(2s);

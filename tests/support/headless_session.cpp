@@ -112,6 +112,18 @@ void HeadlessSession::GiveToSessionUser(const fs::path& path) const {
   }
 }
 
+void HeadlessSession::InstallDesktopEntry(const fs::path& program, const std::string& extra) const {
+  const fs::path applications = folder_ / ".local/share/applications";
+  fs::create_directories(applications);
+  {
+    std::ofstream entry(applications / "net.pruvo.ScreenShot.desktop");
+    entry << "[Desktop Entry]\nType=Application\nName=Pruvo ScreenShot\nExec=" << program.string()
+          << "\n" << extra;
+  }
+  for (fs::path p = applications; p != folder_; p = p.parent_path()) GiveToSessionUser(p);
+  GiveToSessionUser(applications / "net.pruvo.ScreenShot.desktop");
+}
+
 ChildOptions HeadlessSession::ChildInSession() const {
   ChildOptions options;
   if (AsRoot()) options.user = kSessionUser;

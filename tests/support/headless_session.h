@@ -52,6 +52,11 @@ class HeadlessSession {
   ChildOptions ChildInSession() const;
   // Makes a file or folder made by the test the session user's.
   void GiveToSessionUser(const std::filesystem::path& path) const;
+  // Installs the program's desktop entry, net.pruvo.ScreenShot.desktop, for `program` into the
+  // session user's applications folder, as the package installs it for everyone; `extra` lines
+  // go at its end.
+  void InstallDesktopEntry(const std::filesystem::path& program,
+                           const std::string& extra = {}) const;
   // Waits for a StatusNotifierWatcher, the tray the toolkit looks for; raises when `tray` (its
   // name, for the message) does not come up.
   void WaitForTray(const std::string& tray) const;
