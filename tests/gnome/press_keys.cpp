@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
-// Presses keys in a GNOME session as its keyboard would, through mutter's remote desktop
-// interface (a headless gnome-shell has no input device of its own): each argument is a keysym,
-// in hex. A remote desktop session lasts as long as the connection that made it, so every key
-// goes over this one connection.
+// Presses keys in a GNOME session as its keyboard would, and moves and clicks the pointer, through
+// mutter's remote desktop interface (a headless gnome-shell has no input device of its own).
+// Each argument is a keysym in hex, or "move:X,Y" (the pointer to that place of the stage),
+// "click" (the left button) or "wait:MS". A remote desktop session lasts as long as the
+// connection that made it, so everything goes over this one connection.
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QStringList>
 #include <QThread>
 #include <cstdio>
 
@@ -40,7 +42,33 @@ int main(int argc, char* argv[]) {
   const QString session = created.arguments().value(0).value<QDBusObjectPath>().path();
   if (!Call(bus, session, "Start", {})) return 1;
   for (int i = 1; i < argc; ++i) {
-    const uint keysym = QString(argv[i]).toUInt(nullptr, 16);
+    const QString argument = argv[i];
+    if (argument.startsWith("move:")) {
+      // Motion is relative without a screen cast: far up and left stops in the corner first.
+      const QStringList place = argument.mid(5).split(',');
+      if (place.size() != 2 ||
+          !Call(bus, session, "NotifyPointerMotionRelative", {-100000.0, -100000.0}) ||
+          !Call(bus, session, "NotifyPointerMotionRelative",
+                {place[0].toDouble(), place[1].toDouble()})) {
+        return 1;
+      }
+      QThread::msleep(100);
+      continue;
+    }
+    if (argument == "click") {
+      const int kLeftButton = 0x110;  // BTN_LEFT
+      for (const bool pressed : {true, false}) {
+        if (!Call(bus, session, "NotifyPointerButton", {kLeftButton, pressed})) return 1;
+        QThread::msleep(50);
+      }
+      QThread::msleep(200);
+      continue;
+    }
+    if (argument.startsWith("wait:")) {
+      QThread::msleep(argument.mid(5).toULong());
+      continue;
+    }
+    const uint keysym = argument.toUInt(nullptr, 16);
     for (const bool pressed : {true, false}) {
       if (!Call(bus, session, "NotifyKeyboardKeysym", {keysym, pressed})) return 1;
       QThread::msleep(50);
