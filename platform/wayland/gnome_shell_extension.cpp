@@ -30,6 +30,10 @@ constexpr uint kVersion = 1;
 
 const char* const kNoWindow = "net.pruvo.ScreenShot.GnomeShell.Error.NoWindow";
 const char* const kNotDelivered = "GNOME Shell did not deliver the screenshot";
+const char* const kGone =
+    "The program's GNOME Shell extension no longer answers: it was turned off, or GNOME Shell "
+    "started again without it. Turn it on again, then take the shot again:\n"
+    "gnome-extensions enable pruvo-screenshot@pruvo.net";
 
 // The shell answers at once; a shell that hangs must not hold up the window for long.
 constexpr int kQuickMs = 2000;
@@ -94,6 +98,7 @@ std::optional<GnomeShellExtension::Picture> GnomeShellExtension::Capture(bool wi
   const QDBusMessage reply = CallHandingDescriptor(call, memory.fd, kCaptureMs);
   if (reply.type() != QDBusMessage::ReplyMessage) {
     if (window && reply.errorName() == kNoWindow) return std::nullopt;
+    if (reply.errorName() == "org.freedesktop.DBus.Error.ServiceUnknown") throw Exception(kGone);
     const QString why = reply.errorMessage().isEmpty() ? reply.errorName() : reply.errorMessage();
     throw Exception(std::string(kNotDelivered) + ": " + why.toStdString());
   }

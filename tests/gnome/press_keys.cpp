@@ -2,8 +2,10 @@
 // Presses keys in a GNOME session as its keyboard would, and moves and clicks the pointer, through
 // mutter's remote desktop interface (a headless gnome-shell has no input device of its own).
 // Each argument is a keysym in hex, or "move:X,Y" (the pointer to that place of the stage),
-// "click" (the left button) or "wait:MS". A remote desktop session lasts as long as the
-// connection that made it, so everything goes over this one connection.
+// "click" (the left button) or "wait:MS"; "-" prints "done" once everything before it is sent, and
+// as the last argument reads further arguments a line at a time from standard input, each line
+// answered so (for timing a press from the moment it is sent). A remote desktop session lasts as
+// long as the connection that made it, so everything goes over this one connection.
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -41,8 +43,20 @@ int main(int argc, char* argv[]) {
   if (!Call(bus, "/org/gnome/Mutter/RemoteDesktop", "CreateSession", {}, &created)) return 1;
   const QString session = created.arguments().value(0).value<QDBusObjectPath>().path();
   if (!Call(bus, session, "Start", {})) return 1;
-  for (int i = 1; i < argc; ++i) {
-    const QString argument = argv[i];
+  QStringList arguments;
+  for (int i = 1; i < argc; ++i) arguments << argv[i];
+  while (!arguments.isEmpty()) {
+    const QString argument = arguments.takeFirst();
+    if (argument == "-") {
+      // Everything before has been sent. As the last argument it reads the next line's.
+      std::printf("done\n");
+      std::fflush(stdout);
+      char line[256];
+      if (arguments.isEmpty() && std::fgets(line, sizeof line, stdin)) {
+        arguments << QString(line).simplified().split(' ', Qt::SkipEmptyParts) << "-";
+      }
+      continue;
+    }
     if (argument.startsWith("move:")) {
       // Motion is relative without a screen cast: far up and left stops in the corner first.
       const QStringList place = argument.mid(5).split(',');

@@ -296,7 +296,16 @@ TEST_F(GnomeExtensionShots, TopBarIconComesTogglesTheWindowAndGoesAloneBesideApp
 }
 
 TEST_F(GnomeExtensionShots, WithTheExtensionOffThePortalTakesTheShotAndTheNoteSaysSo) {
-  Session().SetExtensionEnabled(false);
+  {
+    // Turned off under a running program: a shot says what happened, and the window, whose icon
+    // has gone, shows itself.
+    auto program = Start();
+    Session().SetExtensionEnabled(false);
+    const CommandResult shot = program->Shot();
+    EXPECT_EQ(shot.status, 1);
+    EXPECT_NE(shot.output.find("extension no longer answers"), std::string::npos) << shot.output;
+    EXPECT_TRUE(Poll([&] { return program->WindowVisible(); }, 10s, 200ms));
+  }
   Session().SetScreenshotPermission("");
   {
     auto program = Start();
