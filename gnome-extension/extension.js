@@ -20,7 +20,7 @@ import * as Main from 'resource:///org/gnome/shell/ui/main.js';
 import * as PanelMenu from 'resource:///org/gnome/shell/ui/panelMenu.js';
 import * as Screenshot from 'resource:///org/gnome/shell/ui/screenshot.js';
 
-const INTERFACE_XML = `@PRUVO_INTERFACE_XML@`;
+const INTERFACE_XML = '@PRUVO_INTERFACE_XML@';
 const PROGRAM = '@PRUVO_PROGRAM@';
 
 const BUS_NAME = 'net.pruvo.ScreenShot.GnomeShell';
@@ -50,7 +50,7 @@ class CallError extends Error {
  * fdinfo, as GJS has no fcntl(); a descriptor opened read-only cannot take the picture.
  *
  * @param {number} fd the descriptor
- * @returns {boolean}
+ * @returns {boolean} whether it can be written
  */
 function writable(fd) {
     const [, bytes] = GLib.file_get_contents(`/proc/self/fdinfo/${fd}`);
@@ -64,7 +64,7 @@ function writable(fd) {
  * poll() says so at once, where a write would say so only after the picture is taken.
  *
  * @param {number} fd the descriptor
- * @returns {Promise<boolean>}
+ * @returns {Promise<boolean>} whether it is broken
  */
 function broken(fd) {
     const failure = GLib.IOCondition.ERR | GLib.IOCondition.HUP | GLib.IOCondition.NVAL;
@@ -82,7 +82,7 @@ function broken(fd) {
  * and the stage is laid out in logical pixels, as the shell's pictures take the largest scale
  * of the views they cover.
  *
- * @returns {number}
+ * @returns {number} the scale
  */
 function stageScale() {
     try {
@@ -99,7 +99,7 @@ function stageScale() {
  *
  * @param {number[]} rect x, y, width and height
  * @param {number} scale picture pixels for each stage pixel
- * @returns {number[]}
+ * @returns {number[]} the rectangle in the picture
  */
 function inPicture(rect, scale) {
     return rect.map(v => Math.round(v * scale));
@@ -118,6 +118,25 @@ function pngWidth(png) {
 }
 
 /**
+ * Writes what of `bytes` the stream takes at once.
+ *
+ * @param {Gio.OutputStream} stream the caller's descriptor
+ * @param {GLib.Bytes} bytes what to write
+ * @returns {Promise<number>} how many bytes it took
+ */
+function writeSome(stream, bytes) {
+    return new Promise((resolve, reject) => {
+        stream.write_bytes_async(bytes, GLib.PRIORITY_DEFAULT, null, (source, result) => {
+            try {
+                resolve(source.write_bytes_finish(result));
+            } catch (e) {
+                reject(e);
+            }
+        });
+    });
+}
+
+/**
  * Writes all of `bytes` into `stream`. GIO holds on to the bytes while it writes them, which a
  * buffer from script would not be.
  *
@@ -127,16 +146,9 @@ function pngWidth(png) {
 async function writeAll(stream, bytes) {
     let rest = bytes;
     while (rest.get_size() > 0) {
+        // One write after another, in order.
         // eslint-disable-next-line no-await-in-loop
-        const written = await new Promise((resolve, reject) => {
-            stream.write_bytes_async(rest, GLib.PRIORITY_DEFAULT, null, (source, result) => {
-                try {
-                    resolve(source.write_bytes_finish(result));
-                } catch (e) {
-                    reject(e);
-                }
-            });
-        });
+        const written = await writeSome(stream, rest);
         rest = new GLib.Bytes(rest.toArray().subarray(written));
     }
 }
