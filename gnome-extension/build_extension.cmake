@@ -9,7 +9,7 @@ string(REPLACE "\\" "\\\\" xml "${xml}")
 string(REPLACE "`" "\\`" xml "${xml}")
 string(REPLACE "\${" "\\\${" xml "${xml}")
 file(READ "${SOURCE}" code)
-string(REPLACE "@PRUVO_INTERFACE_XML@" "${xml}" code "${code}")
+string(REPLACE "'@PRUVO_INTERFACE_XML@'" "`${xml}`" code "${code}")
 
 if(SHELL_VERSION LESS 45)
   string(REGEX REPLACE "import ([A-Za-z]+) from 'gi://([A-Za-z]+)';" "const \\1 = imports.gi.\\2;"

@@ -20,7 +20,7 @@ import * as Main from 'resource:///org/gnome/shell/ui/main.js';
 import * as PanelMenu from 'resource:///org/gnome/shell/ui/panelMenu.js';
 import * as Screenshot from 'resource:///org/gnome/shell/ui/screenshot.js';
 
-const INTERFACE_XML = `@PRUVO_INTERFACE_XML@`;
+const INTERFACE_XML = '@PRUVO_INTERFACE_XML@';
 const PROGRAM = '@PRUVO_PROGRAM@';
 
 const BUS_NAME = 'net.pruvo.ScreenShot.GnomeShell';
@@ -50,7 +50,7 @@ class CallError extends Error {
  * fdinfo, as GJS has no fcntl(); a descriptor opened read-only cannot take the picture.
  *
  * @param {number} fd the descriptor
- * @returns {boolean}
+ * @returns {boolean} whether it can be written
  */
 function writable(fd) {
     const [, bytes] = GLib.file_get_contents(`/proc/self/fdinfo/${fd}`);
@@ -60,31 +60,97 @@ function writable(fd) {
 }
 
 /**
- * How many of the picture's pixels a stage pixel is: more than one when the monitors are scaled
- * and the stage is laid out in logical pixels.
+ * Whether the reading end of the pipe `fd` writes into is gone (or `fd` is otherwise broken):
+ * poll() says so at once, where a write would say so only after the picture is taken.
  *
- * @returns {number}
+ * @param {number} fd the descriptor
+ * @returns {Promise<boolean>} whether it is broken
  */
-function captureScale() {
-    try {
-        const [ok, , , scale] = global.stage.get_capture_final_size(null);
-        if (ok && scale > 0)
-            return scale;
-    } catch (e) {
-        logError(e, 'Pruvo ScreenShot: the stage gave no scale');
-    }
-    return 1;
+function broken(fd) {
+    const failure = GLib.IOCondition.ERR | GLib.IOCondition.HUP | GLib.IOCondition.NVAL;
+    return new Promise(resolve => {
+        GLib.unix_fd_add_full(GLib.PRIORITY_DEFAULT, fd, GLib.IOCondition.OUT | failure,
+            (source, condition) => {
+                resolve((condition & failure) !== 0);
+                return GLib.SOURCE_REMOVE;
+            });
+    });
 }
 
 /**
- * A rectangle of stage pixels as the picture's pixels.
+ * How many of the picture's pixels a stage pixel is: more than one when the monitors are scaled
+ * and the stage is laid out in logical pixels, as the shell's pictures take the largest scale
+ * of the views they cover.
+ *
+ * @returns {number} the scale
+ */
+function stageScale() {
+    try {
+        const scales = global.stage.peek_stage_views().map(view => view.get_scale());
+        return Math.max(1, ...scales);
+    } catch (e) {
+        logError(e, 'Pruvo ScreenShot: the stage gave no scale');
+        return 1;
+    }
+}
+
+/**
+ * A rectangle of stage pixels in the picture's pixels.
  *
  * @param {number[]} rect x, y, width and height
- * @returns {number[]}
+ * @param {number} scale picture pixels for each stage pixel
+ * @returns {number[]} the rectangle in the picture
  */
-function inPicture(rect) {
-    const scale = captureScale();
+function inPicture(rect, scale) {
     return rect.map(v => Math.round(v * scale));
+}
+
+/**
+ * The width a PNG file's header gives.
+ *
+ * @param {Uint8Array} png the file
+ * @returns {number} the width, 0 when it is no PNG
+ */
+function pngWidth(png) {
+    if (png.length < 24)
+        return 0;
+    return new DataView(png.buffer, png.byteOffset, png.length).getUint32(16);
+}
+
+/**
+ * Writes what of `bytes` the stream takes at once.
+ *
+ * @param {Gio.OutputStream} stream the caller's descriptor
+ * @param {GLib.Bytes} bytes what to write
+ * @returns {Promise<number>} how many bytes it took
+ */
+function writeSome(stream, bytes) {
+    return new Promise((resolve, reject) => {
+        stream.write_bytes_async(bytes, GLib.PRIORITY_DEFAULT, null, (source, result) => {
+            try {
+                resolve(source.write_bytes_finish(result));
+            } catch (e) {
+                reject(e);
+            }
+        });
+    });
+}
+
+/**
+ * Writes all of `bytes` into `stream`. GIO holds on to the bytes while it writes them, which a
+ * buffer from script would not be.
+ *
+ * @param {Gio.OutputStream} stream the caller's descriptor
+ * @param {GLib.Bytes} bytes what to write
+ */
+async function writeAll(stream, bytes) {
+    let rest = bytes;
+    while (rest.get_size() > 0) {
+        // One write after another, in order.
+        // eslint-disable-next-line no-await-in-loop
+        const written = await writeSome(stream, rest);
+        rest = new GLib.Bytes(rest.toArray().subarray(written));
+    }
 }
 
 /**
@@ -118,6 +184,8 @@ class Service {
         this._shellBindingMode = null;
         this._trayOwner = null;
         this._trayButton = null;
+        this._printTaking = Promise.resolve();
+        this._destroyed = false;
     }
 
     get Version() {
@@ -135,14 +203,16 @@ class Service {
                 return new GLib.Variant('(iiii)', [0, 0, 0, 0]);
             const [x, y] = box.get_transformed_position();
             const [width, height] = box.get_transformed_size();
-            return new GLib.Variant('(iiii)', inPicture([x, y, width, height]));
+            return new GLib.Variant('(iiii)', inPicture([x, y, width, height], stageScale()));
         });
     }
 
     TakePrintKeyAsync(params, invocation) {
         this._answer(invocation, () => {
-            this._takePrint(invocation.get_sender());
-            return null;
+            // One take at a time: a second waits until the first has the key.
+            const take = this._printTaking.then(() => this._takePrint(invocation.get_sender()));
+            this._printTaking = take.catch(() => {});
+            return take.then(() => null);
         });
     }
 
@@ -172,6 +242,7 @@ class Service {
 
     // Undoes everything: Print is GNOME's again and the icon is gone.
     destroy() {
+        this._destroyed = true;
         this._givePrintBack();
         this._hideTrayIcon();
         for (const id of this._watches.values())
@@ -236,26 +307,41 @@ class Service {
         try {
             if (!writable(fd))
                 throw new CallError(INVALID_ARGS, 'The descriptor is not open for writing');
+            if (await broken(fd))
+                throw new CallError(INVALID_ARGS, 'No one reads what the descriptor is given');
             const [pointerX, pointerY] = global.get_pointer();
+            // The picture is taken into memory first: its header tells its scale, which the
+            // shell does not say.
+            const memory = Gio.MemoryOutputStream.new_resizable();
             const shooter = new Shell.Screenshot();
             let area;
-            try {
-                if (kind === 'desktop') {
-                    area = await shoot(shooter, 'screenshot', [pointer, stream]);
-                } else {
+            if (kind === 'desktop') {
+                area = await shoot(shooter, 'screenshot', [pointer, memory]);
+            } else {
+                if (!global.display.get_focus_window())
+                    throw new CallError(NO_WINDOW, 'No window has the focus');
+                try {
+                    area = await shoot(shooter, 'screenshot_window', [frame, pointer, memory]);
+                } catch (e) {
                     if (!global.display.get_focus_window())
-                        throw new CallError(NO_WINDOW, 'No window has the focus');
-                    area = await shoot(shooter, 'screenshot_window', [frame, pointer, stream]);
+                        throw new CallError(NO_WINDOW, 'The window went before it was taken');
+                    throw e;
                 }
-            } catch (e) {
-                // The stream's errors are the descriptor's: a pipe no one reads, a full disk.
-                if (e instanceof GLib.Error && e.domain === Gio.io_error_quark())
-                    throw new CallError(INVALID_ARGS, `The picture could not be written: ${e.message}`);
-                throw e;
             }
-            const [x, y, width, height] = inPicture([area.x, area.y, area.width, area.height]);
-            const [px, py] = inPicture([pointerX, pointerY]);
-            return new GLib.Variant('(iiiiii)', [x, y, width, height, px, py]);
+            memory.close(null);
+            const png = memory.steal_as_bytes();
+            const width = pngWidth(png.toArray());
+            if (!area || area.width <= 0 || width <= 0)
+                throw new CallError(FAILED, 'The shell took no picture');
+            try {
+                await writeAll(stream, png);
+            } catch (e) {
+                throw new CallError(INVALID_ARGS, `The picture could not be written: ${e.message}`);
+            }
+            const scale = width / area.width;
+            const place = inPicture([area.x, area.y, area.width, area.height], scale);
+            return new GLib.Variant('(iiiiii)',
+                [...place, ...inPicture([pointerX, pointerY], scale)]);
         } finally {
             try {
                 stream.close(null);
@@ -291,7 +377,7 @@ class Service {
             this._callerGone(sender);
     }
 
-    _takePrint(sender) {
+    async _takePrint(sender) {
         if (this._printOwner !== null) {
             // The key is already taken: it goes to the newest caller.
             const previous = this._printOwner;
@@ -300,11 +386,21 @@ class Service {
             this._watch(sender);
             return;
         }
-        // GNOME's binding holds Print: it is set aside, with the mode it was allowed in.
+        // GNOME's binding holds Print: it is set aside, with the modes it was allowed in. The
+        // window manager lets go of its keys when it next is idle, and only then can Print be
+        // grabbed.
         const modes = Main.wm._allowedKeybindings?.[SCREENSHOT_UI_BINDING];
-        if (modes !== undefined) {
+        if (modes !== undefined && modes !== Shell.ActionMode.NONE) {
             this._shellBindingMode = modes;
             Main.wm.removeKeybinding(SCREENSHOT_UI_BINDING);
+            await new Promise(resolve => GLib.idle_add(GLib.PRIORITY_LOW, () => {
+                resolve();
+                return GLib.SOURCE_REMOVE;
+            }));
+            if (this._destroyed) {
+                this._restoreShellBinding();
+                throw new CallError(FAILED, 'The extension was turned off');
+            }
         }
         const action = global.display.grab_accelerator(PRINT,
             Meta.KeyBindingFlags.IGNORE_AUTOREPEAT);

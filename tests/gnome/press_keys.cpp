@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 // Presses keys in a GNOME session as its keyboard would, and moves and clicks the pointer, through
 // mutter's remote desktop interface (a headless gnome-shell has no input device of its own).
-// Each argument is a keysym in hex, or "move:X,Y" (the pointer to that place of the stage),
-// "click" (the left button) or "wait:MS"; "-" prints "done" once everything before it is sent, and
-// as the last argument reads further arguments a line at a time from standard input, each line
-// answered so (for timing a press from the moment it is sent). A remote desktop session lasts as
-// long as the connection that made it, so everything goes over this one connection.
+// Each argument is a keysym in hex, or "move:DX,DY" (the pointer by that much), "click" (the left
+// button) or "wait:MS"; "-" prints "done" once everything before it is sent, and as the last
+// argument reads further arguments a line at a time from standard input, each line answered so
+// (for timing a press from the moment it is sent). A remote desktop session lasts as long as the
+// connection that made it, so everything goes over this one connection.
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -58,12 +58,10 @@ int main(int argc, char* argv[]) {
       continue;
     }
     if (argument.startsWith("move:")) {
-      // Motion is relative without a screen cast: far up and left stops in the corner first.
-      const QStringList place = argument.mid(5).split(',');
-      if (place.size() != 2 ||
-          !Call(bus, session, "NotifyPointerMotionRelative", {-100000.0, -100000.0}) ||
-          !Call(bus, session, "NotifyPointerMotionRelative",
-                {place[0].toDouble(), place[1].toDouble()})) {
+      // Motion is relative without a screen cast.
+      const QStringList by = argument.mid(5).split(',');
+      if (by.size() != 2 ||
+          !Call(bus, session, "NotifyPointerMotionRelative", {by[0].toDouble(), by[1].toDouble()})) {
         return 1;
       }
       QThread::msleep(100);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <iostream>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -31,7 +32,12 @@ struct Answer {
 Answer Parse(const CommandResult& result) {
   Answer answer;
   answer.text = result.output;
-  std::istringstream in(result.output);
+  // The answer's line; Qt may warn on lines of its own.
+  std::istringstream lines(result.output);
+  std::string line;
+  while (std::getline(lines, line) && !line.starts_with("ok") && !line.starts_with("error ")) {
+  }
+  std::istringstream in(line);
   std::string word;
   in >> word;
   if (word == "ok") {
@@ -71,6 +77,23 @@ Box Difference(const HeadlessSession::Picture& a, const HeadlessSession::Picture
   return box;
 }
 
+// The pixels of `picture` inside `box`, row by row.
+std::vector<uint32_t> Within(const HeadlessSession::Picture& picture, const Box& box) {
+  std::vector<uint32_t> pixels;
+  for (int y = box.top; y <= box.bottom; ++y) {
+    for (int x = box.left; x <= box.right; ++x) {
+      pixels.push_back(picture.rgb[size_t(y) * picture.width + x]);
+    }
+  }
+  return pixels;
+}
+
+// The rows below the top bar (and its clock, which turns each minute).
+std::vector<uint32_t> BelowTopBar(const HeadlessSession::Picture& picture) {
+  const size_t skip = size_t(std::min(picture.height, 40)) * picture.width;
+  return {picture.rgb.begin() + std::min(skip, picture.rgb.size()), picture.rgb.end()};
+}
+
 class GnomeExtensionTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -78,6 +101,10 @@ class GnomeExtensionTest : public ::testing::Test {
                                               GnomeExtension{PRUVO_GNOME_EXTENSION_CLIENT});
   }
   static void TearDownTestSuite() { session_.reset(); }
+  void TearDown() override {
+    // The shell says why an extension failed only in its log.
+    if (HasFailure()) std::cerr << "shell.log:\n" << Log("shell.log") << "\n";
+  }
   void SetUp() override { ASSERT_TRUE(session_) << "no GNOME session"; }
 
   static GnomeSession& Session() { return *session_; }
@@ -92,7 +119,11 @@ class GnomeExtensionTest : public ::testing::Test {
     const fs::path path = File("capture.png");
     const Answer answer = Client("capture " + kind + (frame ? " true" : " false") +
                                  (pointer ? " true " : " false ") + ShellQuote(path.string()));
-    if (answer.ok && picture) *picture = ReadPngFile(path);
+    if (answer.ok && picture) {
+      *picture = ReadPngFile(path);
+      EXPECT_GT(picture->width, 0) << "no PNG picture from " << answer.text << ": "
+                                   << fs::file_size(path) << " bytes";
+    }
     return answer;
   }
   static HeadlessSession::Picture Desktop(bool pointer = false) {
@@ -126,6 +157,28 @@ class GnomeExtensionTest : public ::testing::Test {
     ADD_FAILURE() << kind << (frame ? " with" : " without") << " frame: " << mismatches
                   << " pixels differ from gnome-screenshot " << options;
   }
+  // Moves the pointer to (x, y) by the distance from where the extension says it is: the remote
+  // desktop moves it by distances alone. Where it lands is checked against the pointer's image
+  // by the pointer's test.
+  static void MovePointer(int x, int y) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      const Answer where = Capture("desktop", false, false, nullptr);
+      ASSERT_TRUE(where.ok) << where.text;
+      const int dx = x - where.values[4], dy = y - where.values[5];
+      if (dx == 0 && dy == 0) return;
+      Input("move:" + std::to_string(dx) + "," + std::to_string(dy));
+    }
+    FAIL() << "the pointer did not come to " << x << "," << y;
+  }
+  // Every remote desktop session (the keys and the pointer here) shows the shell's sharing
+  // indicator in the top bar, for five seconds at least, and the top bar's icons move left by
+  // its width. One session held from before the first picture of the top bar keeps it there and
+  // the icons in place.
+  static Child HoldSharingIndicator() {
+    Child held = Session().Start({PRUVO_GNOME_PRESS_KEYS, "wait:120000"}, "indicator.log");
+    std::this_thread::sleep_for(1500ms);
+    return held;
+  }
   static void Input(const std::string& arguments) {
     Session().Check(ShellQuote(PRUVO_GNOME_PRESS_KEYS) + " " + arguments);
   }
@@ -151,7 +204,8 @@ TEST_F(GnomeExtensionTest, IsOnFromTheStartAndTurnsOffAndOn) {
                 .find("<uint32 1>"),
             std::string::npos);
   Session().SetExtensionEnabled(false);
-  EXPECT_EQ(Client("topbar").error, "org.freedesktop.DBus.Error.ServiceUnknown");
+  const Answer off = Client("topbar");
+  EXPECT_EQ(off.error, "org.freedesktop.DBus.Error.ServiceUnknown") << off.text;
   Session().SetExtensionEnabled(true);
   EXPECT_TRUE(Client("topbar").ok);
 }
@@ -213,7 +267,7 @@ TEST_F(GnomeExtensionTest, WindowWithAndWithoutFrameIsGnomeScreenshotsPicture) {
 
 TEST_F(GnomeExtensionTest, PointerIsDrawnOnlyWhenAskedAndItsPlaceTold) {
   for (const auto& [x, y] : {std::pair{300, 200}, std::pair{900, 500}}) {
-    Input("move:" + std::to_string(x) + "," + std::to_string(y));
+    MovePointer(x, y);
     HeadlessSession::Picture without, with;
     const Answer plain = Capture("desktop", false, false, &without);
     const Answer pointed = Capture("desktop", false, true, &with);
@@ -279,6 +333,7 @@ TEST_F(GnomeExtensionTest, OtherProcessesAreDeniedAndGetNoByte) {
 }
 
 TEST_F(GnomeExtensionTest, PrintAndTrayAreTheirCallersAloneAndGoWithThem) {
+  Child indicator = HoldSharingIndicator();
   const HeadlessSession::Picture plain = Desktop();
   Child print = Session().Start({PRUVO_GNOME_EXTENSION_CLIENT, "hold", "print"}, "print.log");
   ASSERT_TRUE(Ready("print.log")) << Log("print.log");
@@ -300,16 +355,18 @@ TEST_F(GnomeExtensionTest, PrintAndTrayAreTheirCallersAloneAndGoWithThem) {
   const int barHeight = Client("topbar").values.at(3);
   EXPECT_LT(icon.bottom, barHeight);
   EXPECT_GT(icon.left, kWidth / 2);
-  Input("move:" + std::to_string((icon.left + icon.right) / 2) + "," +
-        std::to_string((icon.top + icon.bottom) / 2) + " click");
+  MovePointer((icon.left + icon.right) / 2, (icon.top + icon.bottom) / 2);
+  Input("move:0,0 click");
   EXPECT_TRUE(Poll([&] { return Lines(Log("tray.log"), "TrayActivated") == 1; }, 5s))
       << Log("tray.log");
   EXPECT_EQ(Lines(Log("print.log"), "TrayActivated"), 0);
-  Input("move:640,400");
+  MovePointer(640, 400);
 
   // The icon goes with its caller.
   tray.Stop();
-  EXPECT_TRUE(Poll([&] { return Mismatches(Desktop().rgb, plain.rgb) == 0; }, 5s, 200ms));
+  EXPECT_TRUE(Poll([&] { return Within(Desktop(), icon) == Within(plain, icon); },
+                   5s, 200ms))
+      << "the icon stayed";
 
   // Print is GNOME's again once its taker has gone: its screenshot UI opens, and Escape shuts
   // it.
@@ -320,14 +377,18 @@ TEST_F(GnomeExtensionTest, PrintAndTrayAreTheirCallersAloneAndGoWithThem) {
                    5s, 200ms))
       << "Print did not open GNOME's screenshot UI";
   Input("ff1b");
-  EXPECT_TRUE(Poll([&] { return Mismatches(Desktop().rgb, plain.rgb) == 0; }, 5s, 200ms));
+  EXPECT_TRUE(Poll([&] { return BelowTopBar(Desktop()) == BelowTopBar(plain); }, 5s, 200ms))
+      << "the screenshot UI stayed open";
 }
 
 TEST_F(GnomeExtensionTest, TurningOffUndoesPrintAndTheIcon) {
+  Child indicator = HoldSharingIndicator();
   const HeadlessSession::Picture plain = Desktop();
   Child holder = Session().Start(
       {PRUVO_GNOME_EXTENSION_CLIENT, "hold", "print", "tray", "Pruvo ScreenShot"}, "holder.log");
   ASSERT_TRUE(Ready("holder.log")) << Log("holder.log");
+  const Box icon = Difference(plain, Desktop());
+  ASSERT_FALSE(icon.Empty()) << "no icon in the top bar";
   Session().SetExtensionEnabled(false);
   Input("ff61");
   HeadlessSession::Picture screen;
@@ -343,8 +404,10 @@ TEST_F(GnomeExtensionTest, TurningOffUndoesPrintAndTheIcon) {
   Input("ff1b");
   EXPECT_EQ(Lines(Log("holder.log"), "PrintPressed"), 0);
   Session().SetExtensionEnabled(true);
-  EXPECT_TRUE(Poll([&] { return Mismatches(Desktop().rgb, plain.rgb) == 0; }, 5s, 200ms))
-      << "the icon is back or the screenshot UI still open";
+  // The clock may have turned: of the top bar only the icon's place is compared.
+  const HeadlessSession::Picture now = Desktop();
+  EXPECT_EQ(BelowTopBar(now), BelowTopBar(plain)) << "the screenshot UI stayed open";
+  EXPECT_EQ(Within(now, icon), Within(plain, icon)) << "the icon stayed";
 }
 
 }  // namespace
