@@ -68,8 +68,14 @@ class GnomeExtensionShots : public ::testing::Test {
     // The pointer is moved through the top-left corner, where the hot corner would open the
     // overview.
     session_->Check("gsettings set org.gnome.desktop.interface enable-hot-corners false");
+    // Each remote desktop session (the keys and the pointer here) shows the shell's sharing
+    // indicator in the top bar for some seconds, and moves the bar's icons: one session held
+    // throughout keeps them still.
+    sharing_ = session_->Start({PRUVO_GNOME_PRESS_KEYS, "wait:900000"}, "sharing.log");
+    std::this_thread::sleep_for(1500ms);
   }
   static void TearDownTestSuite() {
+    sharing_.Stop();
     session_.reset();
     std::error_code ignored;
     if (!programFolder_.empty()) fs::remove_all(programFolder_, ignored);
@@ -83,6 +89,11 @@ class GnomeExtensionShots : public ::testing::Test {
   }
   static void Input(const std::string& arguments) {
     Session().Check(ShellQuote(PRUVO_GNOME_PRESS_KEYS) + " " + arguments);
+  }
+  // The remote desktop moves the pointer by distances: into the top-left corner first, then to
+  // the place.
+  static std::string MoveTo(int x, int y) {
+    return "move:-100000,-100000 move:" + std::to_string(x) + "," + std::to_string(y);
   }
   static Picture GnomeScreenshot(const std::string& options = "") {
     const fs::path path = Session().Folder() / "gnome-screenshot.png";
@@ -132,10 +143,12 @@ class GnomeExtensionShots : public ::testing::Test {
  private:
   static std::unique_ptr<GnomeSession> session_;
   static fs::path programFolder_;
+  static Child sharing_;
 };
 
 std::unique_ptr<GnomeSession> GnomeExtensionShots::session_;
 fs::path GnomeExtensionShots::programFolder_;
+Child GnomeExtensionShots::sharing_;
 
 TEST_F(GnomeExtensionShots, DesktopBmpAndPngAreGnomeScreenshotsPicture) {
   auto program = Start();
@@ -181,7 +194,7 @@ TEST_F(GnomeExtensionShots, CursorImageOnlyWhenAskedAndDotAtThePointersPlace) {
   auto program = Start();
   for (const auto& [x, y] : {std::pair{300, 200}, std::pair{900, 500}}) {
     SCOPED_TRACE(testing::Message() << x << "," << y);
-    Input("move:" + std::to_string(x) + "," + std::to_string(y));
+    Input(MoveTo(x, y));
     // Shots of a still screen without a mark, with "Cursor" and with "Dot"; the clock in the top
     // bar may turn meanwhile, and then they are taken again.
     Picture plain, cursor, dot;
@@ -255,7 +268,7 @@ TEST_F(GnomeExtensionShots, PrintIsOneFilePerPressAndGnomesAgainOnceTheProgramEn
 TEST_F(GnomeExtensionShots, TopBarIconComesTogglesTheWindowAndGoesAloneBesideAppIndicator) {
   // A second tray in the session, which the program's toolkit icon would show in as well.
   Session().EnableAppIndicator();
-  Input("move:640,400");
+  Input(MoveTo(640, 400));
   const Picture plain = GnomeScreenshot();
   auto program = Start();
   Box icon;
@@ -276,8 +289,8 @@ TEST_F(GnomeExtensionShots, TopBarIconComesTogglesTheWindowAndGoesAloneBesideApp
       "org.kde.StatusNotifierWatcher RegisteredStatusNotifierItems");
   EXPECT_NE(items.find("[]"), std::string::npos) << items;
 
-  const std::string click = "move:" + std::to_string((icon.left + icon.right) / 2) + "," +
-                            std::to_string((icon.top + icon.bottom) / 2) + " click move:640,400";
+  const std::string click = MoveTo((icon.left + icon.right) / 2, (icon.top + icon.bottom) / 2) +
+                            " click " + MoveTo(640, 400);
   EXPECT_FALSE(program->WindowVisible());
   Input(click);
   EXPECT_TRUE(Poll([&] { return program->WindowVisible(); }, 5s, 100ms));
