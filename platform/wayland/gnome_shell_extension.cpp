@@ -14,7 +14,9 @@
 #include <QVariantMap>
 #include <cerrno>
 #include <cstring>
+#include <span>
 
+#include "formats/png/png_reader.h"
 #include "platform/core/exceptions.h"
 #include "platform/wayland/handed_descriptor.h"
 
@@ -106,9 +108,20 @@ std::optional<GnomeShellExtension::Picture> GnomeShellExtension::Capture(bool wi
   const QVariantList out = reply.arguments();
   Picture picture{{}, RectOf(out, 0), {out.at(4).toInt(), out.at(5).toInt()}};
   if (::lseek(memory.fd, 0, SEEK_SET) == 0) picture.png = ReadToEnd(memory.fd);
-  if (picture.png.isEmpty() || picture.place.Width() <= 0 || picture.place.Height() <= 0) {
-    throw Exception(kNotDelivered);
+  if (picture.png.isEmpty()) throw Exception(kNotDelivered);
+  // The shell's area gives the corner; the picture's own header its size, which GNOME 48's area
+  // of a framed window can fall a few rows short of.
+  try {
+    const PngReader header = PngReader::FromBytes(std::span<const uint8_t>(
+        reinterpret_cast<const uint8_t*>(picture.png.constData()), size_t(picture.png.size())));
+    picture.place.right = picture.place.left + header.Width();
+    picture.place.bottom = picture.place.top + header.Height();
+  } catch (const EPngNotSupported&) {
+    // Read by the toolkit later, at the size the shell gave.
+  } catch (const Exception& e) {
+    throw Exception(std::string(kNotDelivered) + ": " + e.what());
   }
+  if (picture.place.Width() <= 0 || picture.place.Height() <= 0) throw Exception(kNotDelivered);
   return picture;
 }
 

@@ -269,28 +269,32 @@ TEST_F(GnomeExtensionShots, TopBarIconComesTogglesTheWindowAndGoesAloneBesideApp
   // A second tray in the session, which the program's toolkit icon would show in as well.
   Session().EnableAppIndicator();
   Input(MoveTo(640, 400));
+  std::this_thread::sleep_for(1s);
   const Picture plain = GnomeScreenshot();
   auto program = Start();
-  Box icon;
+  // What came into the top bar, once it has settled (the bar's other icons may slide aside).
+  Box icon, last;
   ASSERT_TRUE(Poll(
       [&] {
+        last = icon;
         icon = Difference(plain, GnomeScreenshot());
-        return !icon.Empty();
+        return !icon.Empty() && icon.count == last.count && icon.left == last.left;
       },
-      5s, 200ms))
+      10s, 300ms))
       << "no icon came into the top bar";
-  // One icon, in the top bar's right half; none registered with the AppIndicator's watcher.
+  // In the top bar's right half; nothing registered with the AppIndicator's watcher.
   EXPECT_LT(icon.bottom, 40);
   EXPECT_GT(icon.left, kWidth / 2);
-  EXPECT_LT(icon.right - icon.left, 40);
   const std::string items = Session().Check(
       "gdbus call --session --dest org.kde.StatusNotifierWatcher --object-path "
       "/StatusNotifierWatcher --method org.freedesktop.DBus.Properties.Get "
       "org.kde.StatusNotifierWatcher RegisteredStatusNotifierItems");
   EXPECT_NE(items.find("[]"), std::string::npos) << items;
 
-  const std::string click = MoveTo((icon.left + icon.right) / 2, (icon.top + icon.bottom) / 2) +
-                            " click " + MoveTo(640, 400);
+  // The new icon is the leftmost change: whatever the bar moved aside lies right of it.
+  const std::string click =
+      MoveTo(icon.left + std::min(8, (icon.right - icon.left) / 2), (icon.top + icon.bottom) / 2) +
+      " click " + MoveTo(640, 400);
   EXPECT_FALSE(program->WindowVisible());
   Input(click);
   EXPECT_TRUE(Poll([&] { return program->WindowVisible(); }, 5s, 100ms));
