@@ -301,12 +301,14 @@ TEST_F(GnomeExtensionShots, TopBarIconComesTogglesTheWindowAndGoesAloneBesideApp
   Input(click);
   EXPECT_TRUE(Poll([&] { return !program->WindowVisible(); }, 5s, 100ms));
 
+  // Once the program ends the bar is as before, from the icon's place on (the clock, left of
+  // it, may have turned meanwhile).
   program.reset();
   Box left;
   EXPECT_TRUE(Poll(
       [&] {
         left = Difference(plain, GnomeScreenshot());
-        return left.Empty();
+        return left.Empty() || left.right < icon.left;
       },
       5s, 200ms))
       << "the icon stayed: " << Describe(left);
