@@ -264,6 +264,9 @@ class Service {
                 throw new CallError(ACCESS_DENIED,
                     `Only ${PROGRAM} may call ${INTERFACE}`);
             }
+            // Turned off while the bus answered: nothing may be added that no one takes away.
+            if (this._destroyed)
+                throw new CallError(FAILED, 'The extension was turned off');
             invocation.return_value(await work());
         } catch (e) {
             if (e instanceof CallError) {
