@@ -266,6 +266,8 @@ TEST_F(GnomeExtensionTest, WindowWithAndWithoutFrameIsGnomeScreenshotsPicture) {
 }
 
 TEST_F(GnomeExtensionTest, PointerIsDrawnOnlyWhenAskedAndItsPlaceTold) {
+  // So that the two pictures differ in the pointer alone.
+  Child indicator = HoldSharingIndicator();
   for (const auto& [x, y] : {std::pair{300, 200}, std::pair{900, 500}}) {
     MovePointer(x, y);
     HeadlessSession::Picture without, with;
