@@ -17,6 +17,9 @@ if(SHELL_VERSION LESS 45)
   string(REGEX REPLACE
     "import \\* as ([A-Za-z]+) from 'resource:///org/gnome/shell/(ui|misc)/([A-Za-z]+)\\.js';"
     "const \\1 = imports.\\2.\\3;" code "${code}")
+  # Modules imported as they run (GioUnix, from GNOME 46) are not there yet.
+  string(REGEX REPLACE "await import\\('gi://GioUnix'\\)[^;]*;" "Gio.UnixOutputStream;"
+    code "${code}")
   string(REGEX MATCH "export default class ([A-Za-z]+)" exported "${code}")
   if(NOT exported)
     message(FATAL_ERROR "${SOURCE} exports no class")
@@ -25,7 +28,7 @@ if(SHELL_VERSION LESS 45)
   string(REPLACE "export default class ${class}" "class ${class}" code "${code}")
   string(APPEND code "\n/** @returns {${class}} the extension, for shells before 45 */\n"
     "function init() {\n    return new ${class}();\n}\n")
-  if(code MATCHES "(^|\n)(import|export) ")
+  if(code MATCHES "(^|\n)(import|export) " OR code MATCHES "await import")
     message(FATAL_ERROR "${SOURCE} has an import or export the older form cannot take")
   endif()
 endif()

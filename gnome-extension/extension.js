@@ -20,6 +20,11 @@ import * as Main from 'resource:///org/gnome/shell/ui/main.js';
 import * as PanelMenu from 'resource:///org/gnome/shell/ui/panelMenu.js';
 import * as Screenshot from 'resource:///org/gnome/shell/ui/screenshot.js';
 
+// GLib 2.80 (GNOME 46) moved the Unix streams from Gio into GioUnix, and Gio gives them since
+// only with a warning.
+const UnixOutputStream = await import('gi://GioUnix').then(
+    module => module.default.OutputStream, () => Gio.UnixOutputStream);
+
 const INTERFACE_XML = '@PRUVO_INTERFACE_XML@';
 const PROGRAM = '@PRUVO_PROGRAM@';
 
@@ -106,15 +111,16 @@ function inPicture(rect, scale) {
 }
 
 /**
- * The width a PNG file's header gives.
+ * The size a PNG file's header gives.
  *
  * @param {Uint8Array} png the file
- * @returns {number} the width, 0 when it is no PNG
+ * @returns {number[]} width and height, none when it is no PNG
  */
-function pngWidth(png) {
+function pngSize(png) {
     if (png.length < 24)
-        return 0;
-    return new DataView(png.buffer, png.byteOffset, png.length).getUint32(16);
+        return [0, 0];
+    const header = new DataView(png.buffer, png.byteOffset, png.length);
+    return [header.getUint32(16), header.getUint32(20)];
 }
 
 /**
@@ -258,6 +264,9 @@ class Service {
                 throw new CallError(ACCESS_DENIED,
                     `Only ${PROGRAM} may call ${INTERFACE}`);
             }
+            // Turned off while the bus answered: nothing may be added that no one takes away.
+            if (this._destroyed)
+                throw new CallError(FAILED, 'The extension was turned off');
             invocation.return_value(await work());
         } catch (e) {
             if (e instanceof CallError) {
@@ -303,7 +312,7 @@ class Service {
         } catch {
             throw new CallError(INVALID_ARGS, 'No descriptor came with the call');
         }
-        const stream = new Gio.UnixOutputStream({fd, close_fd: true});
+        const stream = new UnixOutputStream({fd, close_fd: true});
         try {
             if (!writable(fd))
                 throw new CallError(INVALID_ARGS, 'The descriptor is not open for writing');
@@ -330,7 +339,9 @@ class Service {
             }
             memory.close(null);
             const png = memory.steal_as_bytes();
-            const width = pngWidth(png.toArray());
+            // The picture's own size: a window's frame may reach a little past the area the
+            // shell tells (GNOME 48).
+            const [width, height] = pngSize(png.toArray());
             if (!area || area.width <= 0 || width <= 0)
                 throw new CallError(FAILED, 'The shell took no picture');
             try {
@@ -339,9 +350,9 @@ class Service {
                 throw new CallError(INVALID_ARGS, `The picture could not be written: ${e.message}`);
             }
             const scale = width / area.width;
-            const place = inPicture([area.x, area.y, area.width, area.height], scale);
+            const [x, y] = inPicture([area.x, area.y], scale);
             return new GLib.Variant('(iiiiii)',
-                [...place, ...inPicture([pointerX, pointerY], scale)]);
+                [x, y, width, height, ...inPicture([pointerX, pointerY], scale)]);
         } finally {
             try {
                 stream.close(null);

@@ -5,9 +5,10 @@
 //                                      "read-only:FILE" (opened for reading), or "broken-pipe"
 //                                      (a pipe whose reading end is closed)
 //   topbar
-//   hold [print] [tray TIP]            takes Print and/or shows the icon, prints "ready", then a
-//                                      line for each PrintPressed and TrayActivated it gets, and
-//                                      runs until it is stopped
+//   hold [print] [tray TIP] [release] [hide]
+//                                      takes Print and/or shows the icon (and gives them back),
+//                                      prints "ready", then a line for each PrintPressed and
+//                                      TrayActivated it gets, and runs until it is stopped
 //   window                             shows a window of fixed colours until it is stopped
 #include <fcntl.h>
 #include <unistd.h>
@@ -94,6 +95,10 @@ int Hold(const QStringList& a) {
       answer = Call("TakePrintKey");
     } else if (a[i] == "tray" && i + 1 < a.size()) {
       answer = Call("ShowTrayIcon", {a[++i]});
+    } else if (a[i] == "release") {
+      answer = Call("ReleasePrintKey");
+    } else if (a[i] == "hide") {
+      answer = Call("HideTrayIcon");
     } else {
       return 2;
     }

@@ -266,6 +266,8 @@ TEST_F(GnomeExtensionTest, WindowWithAndWithoutFrameIsGnomeScreenshotsPicture) {
 }
 
 TEST_F(GnomeExtensionTest, PointerIsDrawnOnlyWhenAskedAndItsPlaceTold) {
+  // So that the two pictures differ in the pointer alone.
+  Child indicator = HoldSharingIndicator();
   for (const auto& [x, y] : {std::pair{300, 200}, std::pair{900, 500}}) {
     MovePointer(x, y);
     HeadlessSession::Picture without, with;
@@ -379,6 +381,26 @@ TEST_F(GnomeExtensionTest, PrintAndTrayAreTheirCallersAloneAndGoWithThem) {
   Input("ff1b");
   EXPECT_TRUE(Poll([&] { return BelowTopBar(Desktop()) == BelowTopBar(plain); }, 5s, 200ms))
       << "the screenshot UI stayed open";
+}
+
+TEST_F(GnomeExtensionTest, ReleasedPrintAndHiddenIconAreGoneWhileTheCallerRuns) {
+  Child indicator = HoldSharingIndicator();
+  const HeadlessSession::Picture plain = Desktop();
+  Child caller = Session().Start({PRUVO_GNOME_EXTENSION_CLIENT, "hold", "print", "tray", "tip",
+                                  "release", "hide"},
+                                 "released.log");
+  ASSERT_TRUE(Ready("released.log")) << Log("released.log");
+  EXPECT_EQ(BelowTopBar(Desktop()), BelowTopBar(plain));
+  Input("ff61");
+  EXPECT_TRUE(Poll([&] { return Mismatches(Desktop().rgb, plain.rgb) > size_t(kWidth * 10); },
+                   5s, 200ms))
+      << "Print did not open GNOME's screenshot UI";
+  Input("ff1b");
+  EXPECT_EQ(Lines(Log("released.log"), "PrintPressed"), 0);
+  EXPECT_TRUE(Poll([&] { return BelowTopBar(Desktop()) == BelowTopBar(plain); }, 5s, 200ms));
+  // No icon: the top bar's right half is as it was.
+  const Box rightHalf{kWidth / 2 + 100, 0, kWidth - 1, 20};
+  EXPECT_EQ(Within(Desktop(), rightHalf), Within(plain, rightHalf));
 }
 
 TEST_F(GnomeExtensionTest, TurningOffUndoesPrintAndTheIcon) {
