@@ -7,6 +7,7 @@
 #include <QProcessEnvironment>
 
 #include "platform/wayland/capture_paths.h"
+#include "platform/wayland/gnome_shell_extension.h"
 #include "platform/wayland/portal_print_screen.h"
 #include "platform/x11/x11_display.h"
 
@@ -18,7 +19,7 @@ namespace {
 // replies.
 DisplayBackend OpenX11Backend() {
   const std::shared_ptr<X11Connection> connection = ConnectX11();
-  return {OpenX11Display(connection), OpenX11PrintScreen(connection)};
+  return {OpenX11Display(connection), OpenX11PrintScreen(connection), nullptr};
 }
 
 bool KWinRuns() {
@@ -53,7 +54,16 @@ std::optional<DisplayBackend> OpenBackendBeforeToolkit() {
 
 DisplayBackend ChooseDisplayBackend(std::optional<DisplayBackend> early) {
   if (QGuiApplication::platformName().startsWith("wayland")) {
-    return {OpenWaylandPath(), OpenPortalPrintScreen()};
+    // The program's own GNOME Shell extension gives GNOME's Print and top-bar icon as well: they
+    // stand in for the portal's shortcut and the toolkit's tray, so that one press is one shot
+    // and there is one icon.
+    if (DesktopIsGnome()) {
+      if (auto shell = GnomeShellExtension::Open()) {
+        return {OpenGnomeExtensionPath(shell), OpenGnomeExtensionPrintScreen(shell),
+                OpenGnomeExtensionTray(shell)};
+      }
+    }
+    return {OpenWaylandPath(), OpenPortalPrintScreen(), nullptr};
   }
   return early ? std::move(*early) : OpenX11Backend();
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/core/desktop_tray.h"
 #include "platform/core/display.h"
 #include "platform/core/print_screen_source.h"
 
@@ -17,6 +18,9 @@ struct DisplayBackend {
   // portal's global shortcut, which fires where the desktop offers one (Plasma); elsewhere the
   // desktop's own binding runs `--shot`.
   std::unique_ptr<PrintScreenSource> printScreen;
+  // Where the desktop shows the program's icon itself (GNOME's top bar through the program's
+  // extension), that icon; elsewhere the toolkit's tray icon.
+  std::unique_ptr<DesktopTray> tray;
 };
 
 // Before the toolkit's application object exists, since the toolkit ends the process with an
@@ -25,9 +29,9 @@ struct DisplayBackend {
 std::optional<DisplayBackend> OpenBackendBeforeToolkit();
 
 // Once the toolkit has chosen its platform: under `wayland` the capture path the desktop offers
-// (KWin's screenshots, wlroots' screencopy, the portal with KWin's script, GNOME's portal, the
-// portal), else the X11 backend, `early` or opened now. Raises Exception when the display cannot
-// be opened.
+// (the program's GNOME Shell extension, KWin's screenshots, wlroots' screencopy, the portal with
+// KWin's script, GNOME's portal, the portal), else the X11 backend, `early` or opened now. Raises
+// Exception when the display cannot be opened.
 DisplayBackend ChooseDisplayBackend(std::optional<DisplayBackend> early);
 
 }  // namespace pruvo

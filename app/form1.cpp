@@ -174,11 +174,12 @@ class Swatch : public QWidget {
   QColor brush_;
 };
 
-TForm1::TForm1(Display& display, PrintScreenSource* printScreen, std::string shotFolder,
-               std::string title)
+TForm1::TForm1(Display& display, PrintScreenSource* printScreen, DesktopTray* desktopTray,
+               std::string shotFolder, std::string title)
     : QWidget(nullptr, Qt::Window | Qt::WindowStaysOnTopHint),
       FormLogic(display, printScreen, std::move(shotFolder)),
-      title_(std::move(title)) {
+      title_(std::move(title)),
+      desktopTray_(desktopTray) {
   setObjectName("Form1");
   setWindowTitle("Pruvo - ScreenShot");
   BuildControls();
@@ -188,6 +189,7 @@ TForm1::TForm1(Display& display, PrintScreenSource* printScreen, std::string sho
 TForm1::~TForm1() {
   // FormDestroy: the icon goes with the window.
   if (trayIcon_) trayIcon_->hide();
+  if (desktopTray_) desktopTray_->Hide();
 }
 
 namespace {
@@ -328,18 +330,25 @@ void TForm1::SetTabOrder() {
 void TForm1::FormCreate() {
   PlaceTopRight();
 
-  trayIcon_ = new QSystemTrayIcon(ProgramIcon(), this);
-  trayIcon_->setObjectName("TrayIcon");
-  trayIcon_->setToolTip(QString::fromStdString(std::string(Utf8Prefix(title_, 127))));
-  connect(trayIcon_, &QSystemTrayIcon::activated, this,
-          [this](QSystemTrayIcon::ActivationReason reason) {
-            RunGuarded(this, [this, reason] { TrayIconActivated(reason); });
-          });
-  // The toolkit looks for a tray when the icon is made; only on X11 does it watch for one that
-  // comes later. Elsewhere an icon shown with no tray to hold it never appears, and showing it
-  // only brings the toolkit's warning about a signal its platform lacks.
-  if (display_.TrayFoundLater() || QSystemTrayIcon::isSystemTrayAvailable()) {
-    trayIcon_->show();
+  const std::string tip(Utf8Prefix(title_, 127));
+  if (desktopTray_) {
+    // The desktop's own icon, and no toolkit icon beside it: a second tray (GNOME's AppIndicator
+    // extension) would show that one too.
+    desktopTray_->Show(tip, [this] { RunGuarded(this, [this] { ToggleForm(); }); });
+  } else {
+    trayIcon_ = new QSystemTrayIcon(ProgramIcon(), this);
+    trayIcon_->setObjectName("TrayIcon");
+    trayIcon_->setToolTip(QString::fromStdString(tip));
+    connect(trayIcon_, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+              RunGuarded(this, [this, reason] { TrayIconActivated(reason); });
+            });
+    // The toolkit looks for a tray when the icon is made; only on X11 does it watch for one that
+    // comes later. Elsewhere an icon shown with no tray to hold it never appears, and showing it
+    // only brings the toolkit's warning about a signal its platform lacks.
+    if (display_.TrayFoundLater() || QSystemTrayIcon::isSystemTrayAvailable()) {
+      trayIcon_->show();
+    }
   }
   setWindowIcon(ProgramIcon());
 
@@ -435,7 +444,10 @@ void TForm1::shp_colourMouseUp() {
 }
 
 void TForm1::TrayIconActivated(int reason) {
-  if (reason != QSystemTrayIcon::Trigger) return;
+  if (reason == QSystemTrayIcon::Trigger) ToggleForm();
+}
+
+void TForm1::ToggleForm() {
   if (isVisible()) {
     hide();
   } else {
@@ -546,6 +558,7 @@ bool TForm1::FormVisible() const {
 }
 
 bool TForm1::TrayHoldsIcon() {
+  if (desktopTray_) return desktopTray_->HoldsIcon();
   return QSystemTrayIcon::isSystemTrayAvailable();
 }
 

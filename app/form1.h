@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "app/form_logic.h"
+#include "platform/core/desktop_tray.h"
 
 class QLabel;
 class QPushButton;
@@ -26,9 +27,10 @@ class TForm1 : public QWidget, public FormLogic {
   Q_OBJECT
 
  public:
-  // `printScreen` is null where the desktop's own binding runs the shot instead.
-  TForm1(Display& display, PrintScreenSource* printScreen, std::string shotFolder,
-         std::string title);
+  // `printScreen` is null where the desktop's own binding runs the shot instead; `desktopTray`,
+  // where the desktop shows the program's icon itself, stands in for the toolkit's tray icon.
+  TForm1(Display& display, PrintScreenSource* printScreen, DesktopTray* desktopTray,
+         std::string shotFolder, std::string title);
   ~TForm1() override;
 
   // A shot asked for from outside the window (the --shot command), run as a click on the
@@ -75,6 +77,8 @@ class TForm1 : public QWidget, public FormLogic {
   void About1Click();
   void Author1Click();
   void TrayIconActivated(int reason);
+  // A left click on the tray icon: hides the window when it is shown, else shows it.
+  void ToggleForm();
 
   std::string title_;
 
@@ -91,6 +95,7 @@ class TForm1 : public QWidget, public FormLogic {
   QColorDialog* ColorDialog = nullptr;
   QColor dialogColour_ = Qt::black;
   QSystemTrayIcon* trayIcon_ = nullptr;
+  DesktopTray* const desktopTray_;
   bool placed_ = false;
 };
 

@@ -16,10 +16,16 @@ constexpr int kSecondsBeforeShowing = 3;
 }  // namespace
 
 ControlLimits CursorControlLimits(const CaptureAbilities& can) {
-  if (can.pointerPosition) return {};
   const std::string swatch(ControlOf(ShotSetting::DotColour)), preview(kCursorPreview);
   const std::string box(ControlOf(ShotSetting::IncludeCursor)),
       marker(ControlOf(ShotSetting::Marker));
+  if (can.pointerPosition) {
+    if (can.pointerImage != PointerInPictures::OnRequest) return {};
+    // The desktop tells the place and draws the image into the shot: there is none to preview.
+    return {{preview},
+            "The desktop draws the pointer's image into the shot itself and shows it to no "
+            "program"};
+  }
   switch (can.pointerImage) {
     case PointerInPictures::Never:
       break;
@@ -38,6 +44,27 @@ ControlLimits CursorControlLimits(const CaptureAbilities& can) {
           "marked"};
 }
 
+std::vector<ControlLimits> CaptureControlLimits(const CaptureAbilities& can) {
+  const std::string_view source = ControlOf(ShotSetting::CaptureSource);
+  const auto item = [source](Source s) { return RadioItemName(source, static_cast<int>(s)); };
+  std::vector<ControlLimits> limits;
+  if (!can.window) {
+    limits.push_back({{item(Source::WindowWithFrame), item(Source::WindowWithoutFrame)},
+                      "The desktop does not tell programs which window is active or where: "
+                      "shots take the whole desktop"});
+  } else if (!can.frame) {
+    limits.push_back({{item(Source::WindowWithoutFrame)},
+                      "The desktop does not tell programs a window's frame from its contents"});
+  }
+  if (!can.taskBar) {
+    limits.push_back({{std::string(ControlOf(ShotSetting::RemoveTaskBar))},
+                      "The desktop does not tell programs where its task bar is: shots take the "
+                      "whole desktop"});
+  }
+  limits.push_back(CursorControlLimits(can));
+  return limits;
+}
+
 FormLogic::FormLogic(Display& display, PrintScreenSource* printScreen, std::string shotFolder)
     : display_(display),
       printScreen_(printScreen),
@@ -47,10 +74,11 @@ FormLogic::FormLogic(Display& display, PrintScreenSource* printScreen, std::stri
 void FormLogic::StartForm() {
   // The stamps' defaults land on the primary monitor in a desktop shot.
   for (const auto& [name, text] : StampStartTexts(display_.PrimaryMonitor())) SetText(name, text);
-  const ControlLimits limits = CursorControlLimits(display_.Abilities());
-  for (const std::string& control : limits.controls) {
-    SetEnabled(control, false);
-    SetTip(control, limits.why);
+  for (const ControlLimits& limits : CaptureControlLimits(display_.Abilities())) {
+    for (const std::string& control : limits.controls) {
+      SetEnabled(control, false);
+      SetTip(control, limits.why);
+    }
   }
   LiveStatusTick();
   if (printScreen_) RunKeyPoll(true);

@@ -27,6 +27,10 @@ struct ControlLimits {
 // What the window makes of what the capture path can do about the pointer: the one place that
 // reads it. Where the position is unknown, the desktop may still draw the pointer's image.
 ControlLimits CursorControlLimits(const CaptureAbilities& can);
+// Every control the display cannot serve: Active Window (or its frame choice) where the desktop
+// does not tell the active window's place, Remove Task Bar where it does not tell the bar's, and
+// the cursor controls.
+std::vector<ControlLimits> CaptureControlLimits(const CaptureAbilities& can);
 
 class FormLogic : public ShotControls {
  public:

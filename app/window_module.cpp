@@ -94,7 +94,8 @@ extern "C" int PruvoWindowMain(int argc, char* argv[]) {
   display.SetToolkitPixelsPerInch(ToolkitPixelsPerInch());
   display.PrepareCapture();
 
-  pruvo::TForm1 form(display, backend.printScreen.get(), PrepareShotFolder(executable), title);
+  pruvo::TForm1 form(display, backend.printScreen.get(), backend.tray.get(),
+                     PrepareShotFolder(executable), title);
   // Closing the window is the one way to end the program: the loop ends with it, and the form
   // takes its tray icon along as it goes.
   form.setAttribute(Qt::WA_QuitOnClose, true);

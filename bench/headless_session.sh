@@ -5,7 +5,8 @@
 #
 # bench_session NAME SCRIPT SIZE: sets `work` (the session's folder), `program` (the copy) and
 # `as_user` (the command prefix that runs as the session's user); the program is taken from
-# `build`.
+# `build`. A function bench_before_session, where the benchmark defines one, runs once `work` is
+# made and before the session starts, and may set `session_args`, further arguments of SCRIPT.
 bench_session() {
   local name=$1 script=$2 size=$3
   local built="$build/app/pruvo-screenshot"
@@ -19,7 +20,9 @@ bench_session() {
   session_pid=
   trap bench_cleanup EXIT
   trap 'exit 130' INT TERM
-  setsid "${as_user[@]}" bash "$script" "$work" "$size" >"$work/session.log" 2>&1 &
+  session_args=()
+  if declare -F bench_before_session >/dev/null; then bench_before_session; fi
+  setsid "${as_user[@]}" bash "$script" "$work" "$size" "${session_args[@]}" >"$work/session.log" 2>&1 &
   session_pid=$!
   for _ in $(seq 600); do [ -f "$work/env" ] && break; sleep 0.05; done
   [ -f "$work/env" ] || { cat "$work/session.log" >&2; exit 1; }

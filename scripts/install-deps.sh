@@ -53,6 +53,12 @@ packages+=(
   qml-module-qtquick-window2
 )
 
+# The format stage's linter of the GNOME Shell extension's code (ESLint, from npm): Node.js and
+# npm, unless a Node.js of another source is there already.
+if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+  packages+=(nodejs npm)
+fi
+
 want=("${packages[@]}")
 
 missing=()

@@ -65,9 +65,12 @@ struct CursorImage {
   int xhot = 0, yhot = 0;
   int width = 0, height = 0;
   std::vector<uint32_t> argb;  // width * height, rows top-down
+  // Only the position is known, with no image: the desktop draws the image into its pictures.
+  bool positionOnly = false;
   // There is no "hidden" flag (X11 has none): a wholly transparent image counts as hidden.
   bool Hidden() const {
-    return std::all_of(argb.begin(), argb.end(), [](uint32_t p) { return (p >> 24) == 0; });
+    return !positionOnly &&
+           std::all_of(argb.begin(), argb.end(), [](uint32_t p) { return (p >> 24) == 0; });
   }
 };
 

@@ -9,6 +9,8 @@
 
 namespace pruvo {
 
+class GnomeShellExtension;
+
 // KWin's own screenshots (ScreenShot2): the desktop, or KWin's picture of the active window with
 // or without its frame, the pointer drawn on request. None where KWin does not run or does not
 // let this program use them.
@@ -20,6 +22,10 @@ std::unique_ptr<Display> OpenScreencopyPath();
 
 // The portal's picture, cropped to the active window's place that a KWin script tells.
 std::unique_ptr<Display> OpenKWinPortalPath();
+
+// The shell's own pictures through the program's GNOME Shell extension: the desktop, the focused
+// window with or without its frame, the pointer drawn on request and its place told, the top bar.
+std::unique_ptr<Display> OpenGnomeExtensionPath(std::shared_ptr<GnomeShellExtension> shell);
 
 // The portal's picture of the desktop, with GNOME's question whether programs may take
 // screenshots: its note for the window, and failure reports that say how to answer it.

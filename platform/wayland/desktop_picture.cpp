@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QImageReader>
 #include <cstring>
+#include <functional>
+#include <span>
 
 #include "formats/png/png_reader.h"
 #include "platform/core/exceptions.h"
@@ -14,14 +16,28 @@ namespace {
 
 const char* const kUnreadable = "The desktop's screenshot cannot be read: ";
 
-// The toolkit's reader, for the forms of PNG (or other formats) that our reader leaves alone.
-Rect ReadWithToolkit(const std::string& path, const Rect& source, const Rect& desktop,
-                     TBitmap& bitmap) {
-  QImageReader reader(QFile::decodeName(path.c_str()));
-  reader.setAutoTransform(false);
-  const QImage picture = reader.read();
-  if (picture.isNull()) throw Exception(kUnreadable + reader.errorString().toStdString());
-  return CopyPicture(picture, source, desktop, bitmap);
+// Reads what the PNG picture `open` gives (its top-left pixel at `origin`'s top-left corner)
+// holds of `source` into the bitmap; the toolkit's reader, through `toolkit`, takes the forms of
+// PNG (or other formats) that our reader leaves alone.
+Rect ReadPicture(const std::function<PngReader()>& open, const std::function<QImage()>& toolkit,
+                 const Rect& source, const Rect& origin, TBitmap& bitmap) {
+  try {
+    PngReader picture = open();
+    const Rect area =
+        ReadArea(source, PictureAt(origin, picture.Width(), picture.Height()), bitmap);
+    if (area.Width() <= 0 || area.Height() <= 0) return {};
+    picture.Decode(RelativeTo(area, origin), bitmap,
+                   {area.left - source.left, area.top - source.top});
+    return RelativeTo(area, source);
+  } catch (const EPngNotSupported&) {
+    const QImage picture = toolkit();
+    if (picture.isNull()) throw Exception(kUnreadable + std::string("not a picture"));
+    return CopyPicture(picture, source, origin, bitmap);
+  } catch (const EOutOfMemory&) {
+    throw;
+  } catch (const Exception& e) {
+    throw Exception(std::string(kUnreadable) + e.what());
+  }
 }
 
 }  // namespace
@@ -51,21 +67,25 @@ Rect CopyPicture(QImage picture, const Rect& source, const Rect& origin, TBitmap
 
 Rect ReadPictureFile(const std::string& path, const Rect& source, const Rect& desktop,
                      TBitmap& bitmap) {
-  try {
-    PngReader picture = PngReader::Open(path);
-    const Rect area =
-        ReadArea(source, PictureAt(desktop, picture.Width(), picture.Height()), bitmap);
-    if (area.Width() <= 0 || area.Height() <= 0) return {};
-    picture.Decode(RelativeTo(area, desktop), bitmap,
-                   {area.left - source.left, area.top - source.top});
-    return RelativeTo(area, source);
-  } catch (const EPngNotSupported&) {
-    return ReadWithToolkit(path, source, desktop, bitmap);
-  } catch (const EOutOfMemory&) {
-    throw;
-  } catch (const Exception& e) {
-    throw Exception(std::string(kUnreadable) + e.what());
-  }
+  return ReadPicture([&] { return PngReader::Open(path); },
+                     [&] {
+                       QImageReader reader(QFile::decodeName(path.c_str()));
+                       reader.setAutoTransform(false);
+                       const QImage picture = reader.read();
+                       if (picture.isNull()) {
+                         throw Exception(kUnreadable + reader.errorString().toStdString());
+                       }
+                       return picture;
+                     },
+                     source, desktop, bitmap);
+}
+
+Rect ReadPictureBytes(const QByteArray& png, const Rect& source, const Rect& origin,
+                      TBitmap& bitmap) {
+  const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(png.constData()),
+                                       static_cast<size_t>(png.size()));
+  return ReadPicture([&] { return PngReader::FromBytes(bytes); },
+                     [&] { return QImage::fromData(png); }, source, origin, bitmap);
 }
 
 }  // namespace pruvo

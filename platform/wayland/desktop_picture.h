@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Pictures the desktop hands over whole (KWin's over a pipe, the portal's as a file), copied
-// into the part of the shot a request covers.
+// Pictures the desktop hands over whole (KWin's over a pipe, the portal's as a file, the GNOME
+// Shell extension's PNG in memory), copied into the part of the shot a request covers.
 #pragma once
 
 #include <QImage>
@@ -22,5 +22,9 @@ Rect CopyPicture(QImage picture, const Rect& source, const Rect& origin, TBitmap
 // the file cannot be read.
 Rect ReadPictureFile(const std::string& path, const Rect& source, const Rect& desktop,
                      TBitmap& bitmap);
+
+// The same for a PNG picture in memory, its top-left pixel at `origin`'s top-left corner.
+Rect ReadPictureBytes(const QByteArray& png, const Rect& source, const Rect& origin,
+                      TBitmap& bitmap);
 
 }  // namespace pruvo

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "platform/wayland/capture_paths.h"
+#include "platform/wayland/gnome_shell_extension.h"
 #include "platform/wayland/portal_path.h"
 #include "platform/wayland/screenshot_permission.h"
 
@@ -25,8 +26,13 @@ class GnomePortalPath final : public PortalPath {
     return can;
   }
 
+  // What the program's extension would spare the user comes first: it asks no question.
   std::string PermissionNote() override {
-    return ScreenshotPermissionNote(ReadScreenshotPermission());
+    const ScreenshotPermission permission = ReadScreenshotPermission();
+    const std::string question = ScreenshotPermissionNote(permission);
+    const std::string extension = GnomeExtensionNote(!question.empty());
+    if (extension.empty() || question.empty()) return extension + question;
+    return extension + "\n" + question;
   }
 
  protected:

@@ -7,14 +7,12 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QDBusPendingCall>
-#include <QDBusUnixFileDescriptor>
 #include <QVariantMap>
-#include <cerrno>
 #include <limits>
 #include <string>
 
 #include "platform/core/exceptions.h"
+#include "platform/wayland/handed_descriptor.h"
 
 namespace pruvo {
 
@@ -26,27 +24,6 @@ const char* const kInterface = "org.kde.KWin.ScreenShot2";
 const char* const kInvalidWindow = "org.kde.KWin.ScreenShot2.Error.InvalidWindow";
 const char* const kFailed = "KWin did not deliver the screenshot";
 
-struct Descriptor {
-  int fd = -1;
-  ~Descriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
-// Reads until KWin closes its end: the picture, or nothing when it refused.
-QByteArray ReadAll(int fd) {
-  QByteArray bytes;
-  char buffer[1 << 16];
-  while (true) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n > 0) {
-      bytes.append(buffer, n);
-    } else if (n == 0 || errno != EINTR) {
-      return bytes;
-    }
-  }
-}
-
 struct Answer {
   QString error;  // the error's name, empty on success
   QVariantMap results;
@@ -55,21 +32,16 @@ struct Answer {
 
 // One capture call: the method's arguments, the pipe's write end last.
 Answer Call(const char* method, const QVariantList& arguments) {
-  QDBusConnection bus = QDBusConnection::sessionBus();
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0) throw Exception(kFailed);
-  Descriptor readEnd{ends[0]};
-  // KWin answers first and then writes the pixels from a thread of its own. The pending call
-  // keeps the message sent, and with it a copy of the write end: it goes before the read, which
-  // then ends when KWin closes its end.
+  OwnedDescriptor readEnd(ends[0]);
+  // KWin answers first and then writes the pixels from a thread of its own: the write end goes
+  // before the read, which then ends when KWin closes its end.
   const QDBusMessage reply = [&] {
-    Descriptor writeEnd{ends[1]};
+    OwnedDescriptor writeEnd(ends[1]);
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, method);
     call.setArguments(arguments);
-    call << QVariant::fromValue(QDBusUnixFileDescriptor(writeEnd.fd));
-    QDBusPendingCall pending = bus.asyncCall(call, 10000);
-    pending.waitForFinished();
-    return pending.reply();
+    return CallHandingDescriptor(call, writeEnd.fd, 10000);
   }();
   Answer answer;
   if (reply.type() != QDBusMessage::ReplyMessage) {
@@ -80,7 +52,7 @@ Answer Call(const char* method, const QVariantList& arguments) {
   if (!reply.arguments().isEmpty()) {
     answer.results = qdbus_cast<QVariantMap>(reply.arguments().first());
   }
-  answer.pixels = ReadAll(readEnd.fd);
+  answer.pixels = ReadToEnd(readEnd.fd);
   return answer;
 }
 

@@ -5,15 +5,22 @@
 # seats; an empty bus is answer enough). The desktop portal has GNOME's own backends. Banners
 # are off, so that no notification comes and goes between two pictures of the screen.
 #
-# Usage: gnome-session.sh FOLDER [WIDTHxHEIGHT]
+# Usage: gnome-session.sh FOLDER [WIDTHxHEIGHT [PREFIX [on|off]]]
+# PREFIX: where the program's extension is installed (PREFIX/share/gnome-shell/extensions); the
+# shell finds it there, and it is on from the start unless "off" follows.
 # Runs until it is signalled; everything it started goes with it. Once the shell has started,
 # takes screenshots and shows the desktop (it starts in the overview), it writes FOLDER/env with
 # the variables a client needs.
 set -uo pipefail
 source "$(dirname "$0")/../support/session-lib.sh"
 size=${2:-1920x1080}
+extension_prefix=${3:-}
+extension_state=${4:-on}
 session_begin "$1" gnome-shell
 export XDG_CURRENT_DESKTOP=GNOME WAYLAND_DISPLAY=wayland-0
+if [ -n "$extension_prefix" ]; then
+  export XDG_DATA_DIRS="$extension_prefix/share:${XDG_DATA_DIRS:-/usr/local/share:/usr/share}"
+fi
 
 session_portals gnome gnome-shell
 
@@ -32,6 +39,9 @@ dbus-daemon --nofork --config-file="$folder/system-bus.conf" >"$folder/system-bu
 export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$folder/run/system-bus"
 session_bus
 gsettings set org.gnome.desktop.notifications show-banners false
+if [ -n "$extension_prefix" ] && [ "$extension_state" = on ]; then
+  gsettings set org.gnome.shell enabled-extensions "['pruvo-screenshot@pruvo.net']"
+fi
 
 # The shell is a display server, not a client: it must not see the display it is to make.
 env -u WAYLAND_DISPLAY gnome-shell --headless --wayland --no-x11 --wayland-display="$WAYLAND_DISPLAY" \

@@ -2,18 +2,87 @@
 #include "tests/gnome/gnome_session.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <stdexcept>
 
 #include "tests/support/child_process.h"
 
 namespace pruvo::test {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
-GnomeSession::GnomeSession(int width, int height)
-    : HeadlessSession(PRUVO_GNOME_SESSION_SCRIPT,
-                      {std::to_string(width) + "x" + std::to_string(height)}, "gnome"),
+namespace {
+
+std::vector<std::string> SessionArguments(int width, int height,
+                                          const std::optional<GnomeExtension>& extension,
+                                          const fs::path& prefix) {
+  std::vector<std::string> arguments = {std::to_string(width) + "x" + std::to_string(height)};
+  if (extension) {
+    arguments.push_back(prefix.string());
+    arguments.push_back(extension->enabled ? "on" : "off");
+  }
+  return arguments;
+}
+
+}  // namespace
+
+GnomeExtensionPrefix::GnomeExtensionPrefix(const std::optional<GnomeExtension>& extension) {
+  if (!extension) return;
+  std::string pattern = "/tmp/pruvo-gnome-extension-XXXXXX";
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make the extension's prefix");
+  prefix_ = pattern;
+  // The session's user reads it.
+  chmod(prefix_.c_str(), 0755);
+  const fs::path log = prefix_ / "install.log";
+  const std::string command =
+      ShellQuote(PRUVO_CMAKE_COMMAND) + " -DCMAKE_INSTALL_PREFIX=" + ShellQuote(prefix_.string()) +
+      " -DPRUVO_GNOME_EXTENSION_PROGRAM=" + ShellQuote(extension->program.string()) + " -P " +
+      ShellQuote(PRUVO_GNOME_EXTENSION_INSTALL) + " >" + ShellQuote(log.string()) + " 2>&1";
+  if (std::system(command.c_str()) != 0) {
+    const std::string output = ReadText(log);
+    fs::remove_all(prefix_);
+    throw std::runtime_error("cannot install the extension: " + output);
+  }
+}
+
+GnomeExtensionPrefix::~GnomeExtensionPrefix() {
+  if (prefix_.empty()) return;
+  std::error_code ignored;
+  fs::remove_all(prefix_, ignored);
+}
+
+GnomeSession::GnomeSession(int width, int height, const std::optional<GnomeExtension>& extension)
+    : GnomeExtensionPrefix(extension),
+      HeadlessSession(PRUVO_GNOME_SESSION_SCRIPT,
+                      SessionArguments(width, height, extension, prefix_), "gnome"),
       width_(width),
       height_(height) {}
+
+void GnomeSession::SetExtensionEnabled(bool on) const {
+  Check(std::string("gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell "
+                    "--method org.gnome.Shell.Extensions.") +
+        (on ? "EnableExtension " : "DisableExtension ") + kExtensionUuid);
+  if (!Poll([&] { return ExtensionAnswers() == on; }, 10s)) {
+    throw std::runtime_error(std::string("the extension did not turn ") + (on ? "on" : "off"));
+  }
+}
+
+bool GnomeSession::ExtensionAnswers() const {
+  const CommandResult result = Run(
+      std::string("gdbus call --session --dest org.freedesktop.DBus --object-path "
+                  "/org/freedesktop/DBus --method org.freedesktop.DBus.NameHasOwner ") +
+      kExtensionBusName);
+  return result.status == 0 && result.output.find("true") != std::string::npos;
+}
+
+bool GnomeSession::ShellAnswers() const {
+  return Run("gdbus introspect --session --dest org.gnome.Shell --object-path /org/gnome/Shell "
+             ">/dev/null")
+             .status == 0;
+}
 
 void GnomeSession::SetScreenshotPermission(const std::string& answer) const {
   const std::string store =

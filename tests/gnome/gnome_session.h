@@ -5,15 +5,48 @@
 // tool's picture, keys and clicks, and the AppIndicator extension's tray.
 #pragma once
 
+#include <filesystem>
+#include <optional>
 #include <string>
 
 #include "tests/support/headless_session.h"
 
 namespace pruvo::test {
 
-class GnomeSession : public HeadlessSession {
+// The program's GNOME Shell extension as a session is to have it: installed from the build into
+// a prefix of the session's own (`cmake_install.cmake` of the extension's folder), answering the
+// program at `program` (the path written in at install time), and on when the shell starts or
+// not.
+struct GnomeExtension {
+  std::filesystem::path program;
+  bool enabled = true;
+};
+
+// The extension's prefix, made before the session's shell starts and removed after it has
+// stopped.
+class GnomeExtensionPrefix {
+ protected:
+  explicit GnomeExtensionPrefix(const std::optional<GnomeExtension>& extension);
+  ~GnomeExtensionPrefix();
+  std::filesystem::path prefix_;
+};
+
+class GnomeSession : private GnomeExtensionPrefix, public HeadlessSession {
  public:
-  explicit GnomeSession(int width = 1280, int height = 720);
+  explicit GnomeSession(int width = 1280, int height = 720,
+                        const std::optional<GnomeExtension>& extension = std::nullopt);
+
+  static constexpr const char* kExtensionUuid = "pruvo-screenshot@pruvo.net";
+  static constexpr const char* kExtensionBusName = "net.pruvo.ScreenShot.GnomeShell";
+  // The prefix the extension is installed into; empty when the session has none.
+  const std::filesystem::path& ExtensionPrefix() const { return prefix_; }
+  // Turns the extension on or off through the shell, and waits until its name on the bus has
+  // come or gone.
+  void SetExtensionEnabled(bool on) const;
+  // Whether the extension's name is owned on the session bus.
+  bool ExtensionAnswers() const;
+  // Whether the shell still runs and answers on the bus.
+  bool ShellAnswers() const;
 
   // The answer GNOME keeps for programs outside a sandbox: "yes", "no", or "" for none, so that
   // GNOME asks at the next request.

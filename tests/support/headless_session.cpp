@@ -212,12 +212,19 @@ HeadlessSession::Picture HeadlessSession::Settled(const std::string& tool,
 
 WaylandProgram::WaylandProgram(const HeadlessSession& session,
                                const std::function<void(const fs::path&)>& beforeStart,
-                               const std::map<std::string, std::string>& environment)
+                               const std::map<std::string, std::string>& environment,
+                               const fs::path& folder)
     : session_(session) {
-  const std::string pattern = (session.Folder() / "program-XXXXXX").string();
-  std::vector<char> folderTemplate(pattern.begin(), pattern.end());
-  folderTemplate.push_back('\0');
-  folder_ = mkdtemp(folderTemplate.data());
+  if (folder.empty()) {
+    const std::string pattern = (session.Folder() / "program-XXXXXX").string();
+    std::vector<char> folderTemplate(pattern.begin(), pattern.end());
+    folderTemplate.push_back('\0');
+    folder_ = mkdtemp(folderTemplate.data());
+  } else {
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    folder_ = folder;
+  }
   const fs::path module = CopyProgram(ProgramPath(), Path());
   session.GiveToSessionUser(folder_);
   for (const fs::path& file : {Path(), module}) {

@@ -86,10 +86,12 @@ class HeadlessSession {
 class WaylandProgram {
  public:
   // `beforeStart` sees the program's path once it is copied, before it runs; `environment` is
-  // set for the program over the session's.
+  // set for the program over the session's. `folder`, where given, is the program's folder in
+  // place of a fresh one, made anew (for a desktop that answers the program at one path only).
   explicit WaylandProgram(const HeadlessSession& session,
                           const std::function<void(const std::filesystem::path&)>& beforeStart = {},
-                          const std::map<std::string, std::string>& environment = {});
+                          const std::map<std::string, std::string>& environment = {},
+                          const std::filesystem::path& folder = {});
   ~WaylandProgram();
   WaylandProgram(const WaylandProgram&) = delete;
   WaylandProgram& operator=(const WaylandProgram&) = delete;

@@ -86,10 +86,13 @@ void Write(const QString& path, QWidget* window, QSystemTrayIcon* tray) {
   out << "window " << window->winId() << ' ' << int(window->isVisible()) << ' ' << frame.x() << ' '
       << frame.y() << ' ' << frame.width() << ' ' << frame.height() << ' ' << window->width() << ' '
       << window->height() << '\n';
-  const QRect icon = tray->geometry();
-  out << "tray " << icon.x() << ' ' << icon.y() << ' ' << icon.width() << ' ' << icon.height()
-      << ' ' << int(tray->isVisible()) << ' ' << int(QSystemTrayIcon::isSystemTrayAvailable())
-      << ' ' << Escape(tray->toolTip()) << '\n';
+  // No toolkit icon where the desktop shows the program's icon itself.
+  if (tray) {
+    const QRect icon = tray->geometry();
+    out << "tray " << icon.x() << ' ' << icon.y() << ' ' << icon.width() << ' ' << icon.height()
+        << ' ' << int(tray->isVisible()) << ' ' << int(QSystemTrayIcon::isSystemTrayAvailable())
+        << ' ' << Escape(tray->toolTip()) << '\n';
+  }
   for (QWidget* w : window->findChildren<QWidget*>()) {
     if (w->objectName().isEmpty()) continue;
     const QPoint global = w->mapToGlobal(QPoint(0, 0));

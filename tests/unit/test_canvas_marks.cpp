@@ -117,6 +117,29 @@ TEST(CursorMarker, ImageLiesAtThePositionMinusTheHotspotWithItsAlpha) {
   });
 }
 
+// Where the desktop draws the pointer's image into its pictures and tells only the place, "Dot"
+// marks the place and "Cursor" adds nothing of its own.
+TEST(CursorMarker, PositionOnlyCursorGetsTheDotButNoImage) {
+  CursorImage place;
+  place.x = 500;
+  place.y = 300;
+  place.positionOnly = true;
+  for (const MarkerKind marker : {MarkerKind::Cursor, MarkerKind::Dot}) {
+    SCOPED_TRACE(int(marker));
+    CursorDisplay display;
+    display.cursor = place;
+    FixedShotControls controls;
+    controls.marker = marker;
+    controls.dotColour = {10, 200, 30};
+    TBitmap bitmap = WhitePicture();
+    DrawCursorMarker(bitmap, controls, display);
+    ExpectPixels(bitmap, [&](int x, int y) {
+      const bool dot = marker == MarkerKind::Dot && x >= 500 && x < 503 && y >= 300 && y < 303;
+      return dot ? 0x0AC81Eu : kWhite;
+    });
+  }
+}
+
 TEST(CursorMarker, HiddenOrUnreadableCursorGivesNoMarker) {
   CursorImage hidden = Cursor(50, 40, 0, 0);
   hidden.argb = {0x00FFFFFF, 0, 0, 0x00123456, 0, 0};  // colour, but no alpha anywhere

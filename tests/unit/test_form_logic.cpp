@@ -350,25 +350,40 @@ TEST(FormLogic, ShotGivesTheButtonItsFocusBack) {
   }
 }
 
-TEST(FormLogic, CursorControlsTheDisplayCannotServeAreDisabled) {
+// Each control is enabled from what the path can do alone, and a disabled one says why.
+TEST(FormLogic, ControlsTheDisplayCannotServeAreDisabled) {
   using enum PointerInPictures;
-  const std::vector<std::string> all = {"cb_includecursor", "rdo_cursor", "shp_colour",
-                                        "img_cursoricon"};
+  const std::vector<std::string> cursor = {"cb_includecursor", "rdo_cursor", "shp_colour",
+                                           "img_cursoricon"};
+  const std::vector<std::string> windows = {"rdo_window_item1", "rdo_window_item2"};
+  const auto with = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
   struct Case {
-    bool readsPointer;
+    bool window, frame, taskBar, readsPointer;
     PointerInPictures drawn;
     std::vector<std::string> off;
   };
   const Case cases[] = {
-      {true, Never, {}},
-      {true, InEveryPicture, {}},
-      {false, Never, all},
-      {false, InEveryPicture, all},
-      {false, OnRequest, {"rdo_cursor_item1", "shp_colour", "img_cursoricon"}},
+      {true, true, true, true, Never, {}},
+      {true, true, true, true, InEveryPicture, {}},
+      // The pointer's place is told and its image drawn by the desktop: nothing to preview.
+      {true, true, true, true, OnRequest, {"img_cursoricon"}},
+      {true, true, true, false, Never, cursor},
+      {true, true, true, false, InEveryPicture, cursor},
+      {true, true, true, false, OnRequest, {"rdo_cursor_item1", "shp_colour", "img_cursoricon"}},
+      {false, false, false, false, Never, with(with(windows, {"cb_taskbar"}), cursor)},
+      {true, false, true, true, Never, {"rdo_window_item2"}},
+      {true, true, false, true, Never, {"cb_taskbar"}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.readsPointer << " " << int(c.drawn));
+    SCOPED_TRACE(testing::Message() << c.window << c.frame << c.taskBar << c.readsPointer << " "
+                                    << int(c.drawn));
     PointerlessDisplay display;
+    display.can.window = c.window;
+    display.can.frame = c.frame;
+    display.can.taskBar = c.taskBar;
     display.can.pointerPosition = c.readsPointer;
     display.can.pointerImage = c.drawn;
     FakeForm form(display, nullptr);
