@@ -79,7 +79,9 @@ files=(./usr/bin/pruvo-screenshot ./usr/lib/pruvo-screenshot/pruvo-screenshot-wi
   ./usr/share/metainfo/net.pruvo.ScreenShot.metainfo.xml
   ./usr/share/man/man1/pruvo-screenshot.1.gz ./usr/share/doc/pruvo-screenshot/README.md
   ./usr/share/doc/pruvo-screenshot/copyright ./usr/share/doc/pruvo-screenshot/changelog.gz
-  ./usr/share/icons/hicolor/scalable/apps/pruvo-screenshot.svg)
+  ./usr/share/icons/hicolor/scalable/apps/pruvo-screenshot.svg
+  ./usr/share/gnome-shell/extensions/pruvo-screenshot@pruvo.net/extension.js
+  ./usr/share/gnome-shell/extensions/pruvo-screenshot@pruvo.net/metadata.json)
 for size in 16 22 24 32 48 64 128 256; do
   files+=("./usr/share/icons/hicolor/${size}x${size}/apps/pruvo-screenshot.png")
 done
@@ -97,6 +99,12 @@ dpkg-deb --extract "$deb" "$unpacked"
 entry=$(sed -n 's/^Exec=//p' "$unpacked/usr/share/applications/net.pruvo.ScreenShot.desktop")
 if [ "$entry" != /usr/bin/pruvo-screenshot ]; then
   echo "the desktop entry starts $entry, not /usr/bin/pruvo-screenshot" >&2
+  fail=1
+fi
+# The extension answers the program the package installs, and no other.
+extension=$unpacked/usr/share/gnome-shell/extensions/pruvo-screenshot@pruvo.net/extension.js
+if ! grep -qxF "const PROGRAM = '/usr/bin/pruvo-screenshot';" "$extension"; then
+  echo "the GNOME Shell extension answers another program than /usr/bin/pruvo-screenshot" >&2
   fail=1
 fi
 changelog=$(zcat "$unpacked/usr/share/doc/pruvo-screenshot/changelog.gz" |
