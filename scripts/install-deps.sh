@@ -5,7 +5,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake pkg-config git
+  build-essential cmake pkg-config git ccache
   qt6-base-dev libgl-dev
   libx11-dev libxext-dev libxrandr-dev libxfixes-dev libxi-dev libx11-xcb-dev libxcb-shm0-dev
   zlib1g-dev libjpeg62-turbo-dev libjpeg-turbo-progs libpng-dev
