@@ -15,8 +15,8 @@ namespace pruvo {
 struct DisplayBackend {
   std::unique_ptr<Display> display;
   // On X11 the key's raw events; on Wayland, where no client may watch the keyboard, the
-  // portal's global shortcut, which fires where the desktop offers one (Plasma); elsewhere the
-  // desktop's own binding runs `--shot`.
+  // program's GNOME Shell extension's key, else the portal's global shortcut, which fires where
+  // the desktop offers one (Plasma, GNOME 48); elsewhere the desktop's own binding runs `--shot`.
   std::unique_ptr<PrintScreenSource> printScreen;
   // Where the desktop shows the program's icon itself (GNOME's top bar through the program's
   // extension), that icon; elsewhere the toolkit's tray icon.
