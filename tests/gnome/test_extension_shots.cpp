@@ -31,12 +31,14 @@ struct Box {
   size_t count = 0;
   bool Empty() const { return count == 0; }
 };
-Box Difference(const Picture& a, const Picture& b) {
+// The pixels that differ, from column `fromX` on.
+Box Difference(const Picture& a, const Picture& b, int fromX = 0) {
   if (a.width != b.width || a.height != b.height) return {0, 0, a.width - 1, a.height - 1, 1};
   Box box{a.width, a.height, -1, -1, 0};
   for (size_t i = 0; i < a.rgb.size(); ++i) {
     if (a.rgb[i] == b.rgb[i]) continue;
     const int x = static_cast<int>(i % a.width), y = static_cast<int>(i / a.width);
+    if (x < fromX) continue;
     box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x),
            std::max(box.bottom, y), box.count + 1};
   }
@@ -273,18 +275,20 @@ TEST_F(GnomeExtensionShots, TopBarIconComesTogglesTheWindowAndGoesAloneBesideApp
   const Picture plain = GnomeScreenshot();
   auto program = Start();
   // What came into the top bar, once it has settled (the bar's other icons may slide aside).
+  // The clock in the middle may turn meanwhile, and a slow start (under the sanitizers) would
+  // take its digits for the icon: the icon is looked for right of it.
+  const int rightOfClock = kWidth * 5 / 8;
   Box icon, last;
   ASSERT_TRUE(Poll(
       [&] {
         last = icon;
-        icon = Difference(plain, GnomeScreenshot());
+        icon = Difference(plain, GnomeScreenshot(), rightOfClock);
         return !icon.Empty() && icon.count == last.count && icon.left == last.left;
       },
       10s, 300ms))
       << "no icon came into the top bar";
-  // In the top bar's right half; nothing registered with the AppIndicator's watcher.
+  // In the top bar; nothing registered with the AppIndicator's watcher.
   EXPECT_LT(icon.bottom, 40);
-  EXPECT_GT(icon.left, kWidth / 2);
   const std::string items = Session().Check(
       "gdbus call --session --dest org.kde.StatusNotifierWatcher --object-path "
       "/StatusNotifierWatcher --method org.freedesktop.DBus.Properties.Get "
