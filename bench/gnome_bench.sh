@@ -7,7 +7,7 @@
 #     `pruvo-screenshot --shot` as a whole process (-> the running copy -> the Screenshot portal ->
 #     gnome-shell's PNG file -> the complete BMP file, when --shot exits); the goal is at most 0.6;
 #   the extension (turned on, the program started again): `--shot` (-> the running copy -> the
-#     extension -> gnome-shell's PNG in a memfd -> the complete BMP file), and Print (the key
+#     extension -> gnome-shell's pixel rows in a memfd -> the complete BMP file), and Print (the key
 #     through mutter's remote desktop, from the moment it is sent until the complete BMP file is
 #     there); the goal is at most 0.35 each.
 # Medians of 10 of each, after one shot that wakes the path (reported on its own).

@@ -10,6 +10,7 @@
 // installed.
 
 import Clutter from 'gi://Clutter';
+import GdkPixbuf from 'gi://GdkPixbuf';
 import Gio from 'gi://Gio';
 import GLib from 'gi://GLib';
 import Meta from 'gi://Meta';
@@ -31,7 +32,14 @@ const PROGRAM = '@PRUVO_PROGRAM@';
 const BUS_NAME = 'net.pruvo.ScreenShot.GnomeShell';
 const OBJECT_PATH = '/net/pruvo/ScreenShot/GnomeShell';
 const INTERFACE = 'net.pruvo.ScreenShot.GnomeShell';
-const VERSION = 1;
+const VERSION = 2;
+
+// The desktop's pixels reach script only through the PNG the shell makes of them (and which is
+// thrown away here). The shell encodes each picture in a thread of its own, so the desktop is
+// taken in horizontal strips: they are encoded side by side, and each is written out while those
+// below it are still read back. More strips than processors keep the last one, which nothing
+// overlaps, short.
+const STRIPS = 8;
 
 const ACCESS_DENIED = 'org.freedesktop.DBus.Error.AccessDenied';
 const INVALID_ARGS = 'org.freedesktop.DBus.Error.InvalidArgs';
@@ -111,19 +119,6 @@ function inPicture(rect, scale) {
 }
 
 /**
- * The size a PNG file's header gives.
- *
- * @param {Uint8Array} png the file
- * @returns {number[]} width and height, none when it is no PNG
- */
-function pngSize(png) {
-    if (png.length < 24)
-        return [0, 0];
-    const header = new DataView(png.buffer, png.byteOffset, png.length);
-    return [header.getUint32(16), header.getUint32(20)];
-}
-
-/**
  * Writes what of `bytes` the stream takes at once.
  *
  * @param {Gio.OutputStream} stream the caller's descriptor
@@ -160,24 +155,108 @@ async function writeAll(stream, bytes) {
 }
 
 /**
- * Runs one of Shell.Screenshot's calls to its end.
+ * Runs an asynchronous call to its end.
  *
- * @param {Shell.Screenshot} shooter the shooter
- * @param {string} name the call: screenshot or screenshot_window
- * @param {Array} args its arguments before the callback
- * @returns {Promise<object>} where the picture lies, in stage pixels
+ * @param {function(Gio.AsyncReadyCallback): void} start starts the call, given its callback
+ * @param {function(object, Gio.AsyncResult): object} finish gives the call's result
+ * @returns {Promise<object>} what `finish` gives
  */
-function shoot(shooter, name, args) {
+function finished(start, finish) {
     return new Promise((resolve, reject) => {
-        shooter[name](...args, (source, result) => {
+        start((source, result) => {
             try {
-                const [, area] = source[`${name}_finish`](result);
-                resolve(area);
+                resolve(finish(source, result));
             } catch (e) {
                 reject(e);
             }
         });
     });
+}
+
+/**
+ * A picture's rows as the interface gives them: RGBA, 8 bits each, straight alpha, each row
+ * 4 x width bytes, top to bottom.
+ *
+ * @param {GdkPixbuf.Pixbuf} pixbuf the picture
+ * @returns {GLib.Bytes} its rows
+ */
+function rgbaRows(pixbuf) {
+    if (!pixbuf.get_has_alpha())
+        pixbuf = pixbuf.add_alpha(false, 0, 0, 0);
+    if (pixbuf.get_bits_per_sample() !== 8 || pixbuf.get_rowstride() !== 4 * pixbuf.get_width())
+        throw new CallError(FAILED, 'The shell gave a picture of an unknown layout');
+    return pixbuf.read_pixel_bytes();
+}
+
+/**
+ * The whole desktop, as the shell's own screenshot UI takes it: the stage painted into a
+ * texture, then read back in strips.
+ *
+ * @param {Shell.Screenshot} shooter the shooter
+ * @param {boolean} pointer whether the pointer's image is drawn in
+ * @returns {Promise<object>} the area in stage pixels, the picture's size, and its rows in strips
+ * as they come (promises, top to bottom)
+ */
+async function desktopPicture(shooter, pointer) {
+    const [content, scale, cursorContent, cursorPoint, cursorScale] = await finished(
+        done => shooter.screenshot_stage_to_content(done),
+        (source, result) => source.screenshot_stage_to_content_finish(result));
+    const texture = content.get_texture();
+    const width = texture.get_width();
+    const height = texture.get_height();
+    const cursor = pointer && cursorContent ? cursorContent.get_texture() : null;
+    // The pointer's place counts from the whole texture's corner in every strip.
+    const [cursorX, cursorY] = cursor ? [cursorPoint.x * scale, cursorPoint.y * scale] : [0, 0];
+    const stripHeight = Math.ceil(height / STRIPS);
+    const strips = [];
+    for (let y = 0; y < height; y += stripHeight) {
+        strips.push(finished(done => Shell.Screenshot.composite_to_stream(texture,
+            0, y, width, Math.min(stripHeight, height - y), scale,
+            cursor, cursorX, cursorY, cursorScale,
+            Gio.MemoryOutputStream.new_resizable(), done),
+        (source, result) => Shell.Screenshot.composite_to_stream_finish(result)));
+    }
+    const rows = strips.map(strip => strip.then(rgbaRows));
+    // Each is awaited in its turn; one that fails first is not left unheard meanwhile.
+    rows.forEach(strip => strip.catch(() => {}));
+    const area = {x: 0, y: 0, width: width / scale, height: height / scale};
+    return {area, width, height, rows};
+}
+
+/**
+ * The focused window, with or without its frame.
+ *
+ * @param {Shell.Screenshot} shooter the shooter
+ * @param {boolean} frame whether its frame is kept
+ * @param {boolean} pointer whether the pointer's image is drawn in
+ * @returns {Promise<object>} the area in stage pixels, the picture's size, and its rows (one
+ * promise)
+ */
+async function windowPicture(shooter, frame, pointer) {
+    if (!global.display.get_focus_window())
+        throw new CallError(NO_WINDOW, 'No window has the focus');
+    const memory = Gio.MemoryOutputStream.new_resizable();
+    let area;
+    try {
+        area = await finished(
+            done => shooter.screenshot_window(frame, pointer, memory, done),
+            (source, result) => source.screenshot_window_finish(result)[1]);
+    } catch (e) {
+        if (!global.display.get_focus_window())
+            throw new CallError(NO_WINDOW, 'The window went before it was taken');
+        throw e;
+    }
+    memory.close(null);
+    // The window's shot comes as a PNG alone; it is read in one of GLib's threads.
+    const pixbuf = await finished(done => GdkPixbuf.Pixbuf.new_from_stream_async(
+        Gio.MemoryInputStream.new_from_bytes(memory.steal_as_bytes()), null, done),
+    (source, result) => GdkPixbuf.Pixbuf.new_from_stream_finish(result));
+    // The picture's own size: a window's frame may reach a little past the area the shell
+    // tells (GNOME 48).
+    return {
+        area, width: pixbuf.get_width(), height: pixbuf.get_height(),
+        rows: [Promise.resolve(rgbaRows(pixbuf))],
+    };
 }
 
 class Service {
@@ -319,35 +398,24 @@ class Service {
             if (await broken(fd))
                 throw new CallError(INVALID_ARGS, 'No one reads what the descriptor is given');
             const [pointerX, pointerY] = global.get_pointer();
-            // The picture is taken into memory first: its header tells its scale, which the
-            // shell does not say.
-            const memory = Gio.MemoryOutputStream.new_resizable();
             const shooter = new Shell.Screenshot();
-            let area;
-            if (kind === 'desktop') {
-                area = await shoot(shooter, 'screenshot', [pointer, memory]);
-            } else {
-                if (!global.display.get_focus_window())
-                    throw new CallError(NO_WINDOW, 'No window has the focus');
-                try {
-                    area = await shoot(shooter, 'screenshot_window', [frame, pointer, memory]);
-                } catch (e) {
-                    if (!global.display.get_focus_window())
-                        throw new CallError(NO_WINDOW, 'The window went before it was taken');
-                    throw e;
-                }
-            }
-            memory.close(null);
-            const png = memory.steal_as_bytes();
-            // The picture's own size: a window's frame may reach a little past the area the
-            // shell tells (GNOME 48).
-            const [width, height] = pngSize(png.toArray());
-            if (!area || area.width <= 0 || width <= 0)
+            const {area, width, height, rows} = kind === 'desktop'
+                ? await desktopPicture(shooter, pointer)
+                : await windowPicture(shooter, frame, pointer);
+            if (!area || area.width <= 0 || width <= 0 || height <= 0)
                 throw new CallError(FAILED, 'The shell took no picture');
-            try {
-                await writeAll(stream, png);
-            } catch (e) {
-                throw new CallError(INVALID_ARGS, `The picture could not be written: ${e.message}`);
+            // Each strip is written once it and those above it are there, while the shell still
+            // encodes those below.
+            for (const strip of rows) {
+                // eslint-disable-next-line no-await-in-loop
+                const bytes = await strip;
+                try {
+                    // eslint-disable-next-line no-await-in-loop
+                    await writeAll(stream, bytes);
+                } catch (e) {
+                    throw new CallError(INVALID_ARGS,
+                        `The picture could not be written: ${e.message}`);
+                }
             }
             const scale = width / area.width;
             const [x, y] = inPicture([area.x, area.y], scale);

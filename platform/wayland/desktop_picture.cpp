@@ -3,9 +3,9 @@
 
 #include <QFile>
 #include <QImageReader>
+#include <QtEndian>
 #include <cstring>
 #include <functional>
-#include <span>
 
 #include "formats/png/png_reader.h"
 #include "platform/core/exceptions.h"
@@ -80,12 +80,39 @@ Rect ReadPictureFile(const std::string& path, const Rect& source, const Rect& de
                      source, desktop, bitmap);
 }
 
-Rect ReadPictureBytes(const QByteArray& png, const Rect& source, const Rect& origin,
-                      TBitmap& bitmap) {
-  const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(png.constData()),
-                                       static_cast<size_t>(png.size()));
-  return ReadPicture([&] { return PngReader::FromBytes(bytes); },
-                     [&] { return QImage::fromData(png); }, source, origin, bitmap);
+Rect CopyRgbaPicture(std::span<const uint8_t> rgba, int width, int height, const Rect& source,
+                     const Rect& origin, TBitmap& bitmap) {
+  if (width <= 0 || height <= 0 || rgba.size() / 4 / size_t(width) < size_t(height)) {
+    throw Exception(kUnreadable + std::string("the picture is shorter than its size"));
+  }
+  const Rect area = ReadArea(source, PictureAt(origin, width, height), bitmap);
+  if (area.Width() <= 0 || area.Height() <= 0) return {};
+  // R, G, B, A in memory, as one little-endian number: red and blue change places, and the
+  // display's pixels carry no alpha (the top byte is 0, as on X11).
+  const auto pixel = [](uint32_t read) {
+    const uint32_t p = qFromLittleEndian(read);
+    return (p & 0xFFu) << 16 | (p & 0xFF00u) | (p >> 16 & 0xFFu);
+  };
+  const int n = area.Width();
+  for (int y = area.top; y < area.bottom; ++y) {
+    const uint8_t* from =
+        rgba.data() +
+        (size_t(y - origin.top) * size_t(width) + size_t(area.left - origin.left)) * 4;
+    auto* to = reinterpret_cast<uint32_t*>(bitmap.Row(y - source.top)) + (area.left - source.left);
+    int x = 0;
+    // Four at a time, which the compiler turns into vector instructions.
+    for (; x + 4 <= n; x += 4) {
+      uint32_t four[4];
+      std::memcpy(four, from + size_t(x) * 4, sizeof four);
+      for (int k = 0; k < 4; ++k) to[x + k] = pixel(four[k]);
+    }
+    for (; x < n; ++x) {
+      uint32_t one;
+      std::memcpy(&one, from + size_t(x) * 4, sizeof one);
+      to[x] = pixel(one);
+    }
+  }
+  return RelativeTo(area, source);
 }
 
 }  // namespace pruvo

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 // Pictures the desktop hands over whole (KWin's over a pipe, the portal's as a file, the GNOME
-// Shell extension's PNG in memory), copied into the part of the shot a request covers.
+// Shell extension's rows in memory), copied into the part of the shot a request covers.
 #pragma once
 
 #include <QImage>
+#include <cstdint>
+#include <span>
 #include <string>
 
 #include "platform/core/display.h"
@@ -23,8 +25,10 @@ Rect CopyPicture(QImage picture, const Rect& source, const Rect& origin, TBitmap
 Rect ReadPictureFile(const std::string& path, const Rect& source, const Rect& desktop,
                      TBitmap& bitmap);
 
-// The same for a PNG picture in memory, its top-left pixel at `origin`'s top-left corner.
-Rect ReadPictureBytes(const QByteArray& png, const Rect& source, const Rect& origin,
-                      TBitmap& bitmap);
+// Copies what the picture `rgba` (rows of RGBA pixels, 8 bits each, `width` x 4 bytes a row, its
+// top-left pixel at `origin`'s top-left corner) holds of `source` into the bitmap; gives the
+// part of the bitmap written.
+Rect CopyRgbaPicture(std::span<const uint8_t> rgba, int width, int height, const Rect& source,
+                     const Rect& origin, TBitmap& bitmap);
 
 }  // namespace pruvo

@@ -46,7 +46,10 @@ class GnomeExtensionPath final : public WaylandDisplay {
     pointer_->positionOnly = true;
     pointer_->x = picture->pointer.x + desktop.left;
     pointer_->y = picture->pointer.y + desktop.top;
-    return ReadPictureBytes(picture->png, source, OnDesktop(picture->place, desktop), bitmap);
+    const std::span<const uint8_t> rows(
+        picture->rgba.get(), size_t(picture->place.Width()) * size_t(picture->place.Height()) * 4);
+    return CopyRgbaPicture(rows, picture->place.Width(), picture->place.Height(), source,
+                           OnDesktop(picture->place, desktop), bitmap);
   }
 
   // The pointer's place when the last picture was taken, for the dot; its image is the shell's

@@ -3,6 +3,7 @@
 
 #include <sys/eventfd.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDBusConnection>
@@ -14,9 +15,7 @@
 #include <QVariantMap>
 #include <cerrno>
 #include <cstring>
-#include <span>
 
-#include "formats/png/png_reader.h"
 #include "platform/core/exceptions.h"
 #include "platform/wayland/handed_descriptor.h"
 
@@ -28,7 +27,7 @@ namespace {
 const char* const kService = "net.pruvo.ScreenShot.GnomeShell";
 const char* const kInterface = kService;
 const char* const kPath = "/net/pruvo/ScreenShot/GnomeShell";
-constexpr uint kVersion = 1;
+constexpr uint kVersion = 2;
 
 const char* const kNoWindow = "net.pruvo.ScreenShot.GnomeShell.Error.NoWindow";
 const char* const kNotDelivered = "GNOME Shell did not deliver the screenshot";
@@ -39,7 +38,7 @@ const char* const kGone =
 
 // The shell answers at once; a shell that hangs must not hold up the window for long.
 constexpr int kQuickMs = 2000;
-// A picture of a large desktop is encoded by the shell before it answers.
+// The shell encodes a picture of a large desktop before it answers.
 constexpr int kCaptureMs = 10000;
 
 QDBusMessage Method(const char* name) {
@@ -107,21 +106,24 @@ std::optional<GnomeShellExtension::Picture> GnomeShellExtension::Capture(bool wi
   if (!Answered(reply, 6)) throw Exception(kNotDelivered);
   const QVariantList out = reply.arguments();
   Picture picture{{}, RectOf(out, 0), {out.at(4).toInt(), out.at(5).toInt()}};
-  if (::lseek(memory.fd, 0, SEEK_SET) == 0) picture.png = ReadToEnd(memory.fd);
-  if (picture.png.isEmpty()) throw Exception(kNotDelivered);
-  // The shell's area gives the corner; the picture's own header its size, which GNOME 48's area
-  // of a framed window can fall a few rows short of.
-  try {
-    const PngReader header = PngReader::FromBytes(std::span<const uint8_t>(
-        reinterpret_cast<const uint8_t*>(picture.png.constData()), size_t(picture.png.size())));
-    picture.place.right = picture.place.left + header.Width();
-    picture.place.bottom = picture.place.top + header.Height();
-  } catch (const EPngNotSupported&) {
-    // Read by the toolkit later, at the size the shell gave.
-  } catch (const Exception& e) {
-    throw Exception(std::string(kNotDelivered) + ": " + e.what());
+  const qint64 width = picture.place.Width(), height = picture.place.Height();
+  if (width <= 0 || height <= 0) throw Exception(kNotDelivered);
+  // The rows fill the memfd, and nothing else.
+  struct stat written {};
+  if (::fstat(memory.fd, &written) != 0 || written.st_size != width * height * 4) {
+    throw Exception(std::string(kNotDelivered) + ": " + std::to_string(written.st_size) +
+                    " bytes for " + std::to_string(width) + " x " + std::to_string(height) +
+                    " pixels");
   }
-  if (picture.place.Width() <= 0 || picture.place.Height() <= 0) throw Exception(kNotDelivered);
+  // Mapped, not read: the shell's pages are the picture, with no copy and no fresh page to fault
+  // in one by one.
+  void* rows =
+      ::mmap(nullptr, size_t(written.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, memory.fd, 0);
+  if (rows == MAP_FAILED) throw Exception(std::string(kNotDelivered) + ": " + std::strerror(errno));
+  picture.rgba = std::shared_ptr<const uint8_t>(static_cast<const uint8_t*>(rows),
+                                                [size = size_t(written.st_size)](const uint8_t* p) {
+                                                  ::munmap(const_cast<uint8_t*>(p), size);
+                                                });
   return picture;
 }
 

@@ -7,9 +7,9 @@
 // installed beside it.
 #pragma once
 
-#include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,15 +24,16 @@ class GnomeShellExtension : public QObject {
   Q_OBJECT
 
  public:
-  // The extension when it runs and answers this program at version 1; none otherwise (not
+  // The extension when it runs and answers this program at version 2; none otherwise (not
   // installed, turned off, another copy of the program, another version). Needs the toolkit's
   // application object: its signals arrive through the event loop.
   static std::shared_ptr<GnomeShellExtension> Open();
 
-  // A PNG picture and where it lies, with the pointer's place at that moment, in the desktop
-  // picture's pixels from the desktop's top-left corner.
+  // A picture's rows (RGBA, 8 bits each, straight alpha, 4 x width bytes a row, top to bottom)
+  // and where it lies, with the pointer's place at that moment, in the desktop picture's pixels
+  // from the desktop's top-left corner.
   struct Picture {
-    QByteArray png;
+    std::shared_ptr<const uint8_t> rgba;
     Rect place;
     Point pointer;
   };

@@ -19,8 +19,8 @@
 #include <QDBusUnixFileDescriptor>
 #include <QObject>
 #include <QPainter>
-#include <QWidget>
 #include <QStringList>
+#include <QWidget>
 #include <cstdio>
 #include <memory>
 
@@ -39,7 +39,8 @@ QDBusMessage Call(const QString& method, const QVariantList& arguments = {}) {
 // Prints the answer; true when it is not an error.
 bool Print(const QDBusMessage& answer) {
   if (answer.type() != QDBusMessage::ReplyMessage) {
-    std::printf("error %s: %s\n", qPrintable(answer.errorName()), qPrintable(answer.errorMessage()));
+    std::printf("error %s: %s\n", qPrintable(answer.errorName()),
+                qPrintable(answer.errorMessage()));
     return false;
   }
   std::printf("ok");
@@ -62,9 +63,8 @@ int Capture(const QStringList& a) {
     fd = open(qPrintable(a[3]), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   }
   if (fd < 0) return 2;
-  const QDBusMessage answer =
-      Call("Capture", {a[0], a[1] == "true", a[2] == "true",
-                       QVariant::fromValue(QDBusUnixFileDescriptor(fd))});
+  const QDBusMessage answer = Call("Capture", {a[0], a[1] == "true", a[2] == "true",
+                                               QVariant::fromValue(QDBusUnixFileDescriptor(fd))});
   close(fd);
   return Print(answer) ? 0 : 1;
 }

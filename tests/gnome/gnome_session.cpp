@@ -71,10 +71,10 @@ void GnomeSession::SetExtensionEnabled(bool on) const {
 }
 
 bool GnomeSession::ExtensionAnswers() const {
-  const CommandResult result = Run(
-      std::string("gdbus call --session --dest org.freedesktop.DBus --object-path "
-                  "/org/freedesktop/DBus --method org.freedesktop.DBus.NameHasOwner ") +
-      kExtensionBusName);
+  const CommandResult result =
+      Run(std::string("gdbus call --session --dest org.freedesktop.DBus --object-path "
+                      "/org/freedesktop/DBus --method org.freedesktop.DBus.NameHasOwner ") +
+          kExtensionBusName);
   return result.status == 0 && result.output.find("true") != std::string::npos;
 }
 

@@ -60,8 +60,8 @@ int main(int argc, char* argv[]) {
     if (argument.startsWith("move:")) {
       // Motion is relative without a screen cast.
       const QStringList by = argument.mid(5).split(',');
-      if (by.size() != 2 ||
-          !Call(bus, session, "NotifyPointerMotionRelative", {by[0].toDouble(), by[1].toDouble()})) {
+      if (by.size() != 2 || !Call(bus, session, "NotifyPointerMotionRelative",
+                                  {by[0].toDouble(), by[1].toDouble()})) {
         return 1;
       }
       QThread::msleep(100);

@@ -94,6 +94,21 @@ std::vector<uint32_t> BelowTopBar(const HeadlessSession::Picture& picture) {
   return {picture.rgb.begin() + std::min(skip, picture.rgb.size()), picture.rgb.end()};
 }
 
+// The rows the interface writes (RGBA, 8 bits each, top to bottom), when the file holds exactly a
+// picture of `width` x `height` pixels; an empty picture otherwise.
+HeadlessSession::Picture ReadRgbaRows(const fs::path& path, int width, int height) {
+  const std::string bytes = ReadText(path);
+  HeadlessSession::Picture picture;
+  if (width <= 0 || height <= 0 || bytes.size() != size_t(width) * height * 4) return picture;
+  picture.width = width;
+  picture.height = height;
+  for (size_t i = 0; i < bytes.size(); i += 4) {
+    const auto byte = [&](size_t k) { return uint32_t(uint8_t(bytes[i + k])); };
+    picture.rgb.push_back(byte(0) << 16 | byte(1) << 8 | byte(2));
+  }
+  return picture;
+}
+
 class GnomeExtensionTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -116,12 +131,12 @@ class GnomeExtensionTest : public ::testing::Test {
   // The extension's picture, and where it lies and where the pointer was.
   static Answer Capture(const std::string& kind, bool frame, bool pointer,
                         HeadlessSession::Picture* picture) {
-    const fs::path path = File("capture.png");
+    const fs::path path = File("capture.rgba");
     const Answer answer = Client("capture " + kind + (frame ? " true" : " false") +
                                  (pointer ? " true " : " false ") + ShellQuote(path.string()));
     if (answer.ok && picture) {
-      *picture = ReadPngFile(path);
-      EXPECT_GT(picture->width, 0) << "no PNG picture from " << answer.text << ": "
+      *picture = ReadRgbaRows(path, answer.values[2], answer.values[3]);
+      EXPECT_GT(picture->width, 0) << "no picture of the size told in " << answer.text << ": "
                                    << fs::file_size(path) << " bytes";
     }
     return answer;
@@ -201,7 +216,7 @@ TEST_F(GnomeExtensionTest, IsOnFromTheStartAndTurnsOffAndOn) {
                        "--object-path /net/pruvo/ScreenShot/GnomeShell --method "
                        "org.freedesktop.DBus.Properties.Get net.pruvo.ScreenShot.GnomeShell "
                        "Version")
-                .find("<uint32 1>"),
+                .find("<uint32 2>"),
             std::string::npos);
   Session().SetExtensionEnabled(false);
   const Answer off = Client("topbar");
@@ -260,9 +275,12 @@ TEST_F(GnomeExtensionTest, WindowWithAndWithoutFrameIsGnomeScreenshotsPicture) {
   ExpectSamePicture("window", true, "-w");
   ExpectSamePicture("window", false, "-w -B");
   window.Stop();
-  EXPECT_TRUE(Poll([] { return Capture("window", true, false, nullptr).error ==
-                               "net.pruvo.ScreenShot.GnomeShell.Error.NoWindow"; },
-                   10s, 100ms));
+  EXPECT_TRUE(Poll(
+      [] {
+        return Capture("window", true, false, nullptr).error ==
+               "net.pruvo.ScreenShot.GnomeShell.Error.NoWindow";
+      },
+      10s, 100ms));
 }
 
 TEST_F(GnomeExtensionTest, PointerIsDrawnOnlyWhenAskedAndItsPlaceTold) {
@@ -304,7 +322,7 @@ TEST_F(GnomeExtensionTest, BadCallsAreErrorsAndTheShellKeepsRunning) {
   for (const auto& c : cases) {
     const Answer answer = Client(c.arguments);
     EXPECT_EQ(answer.error, "org.freedesktop.DBus.Error.InvalidArgs") << c.arguments << "\n"
-                                                                       << answer.text;
+                                                                      << answer.text;
   }
   EXPECT_EQ(ReadText(untouched), "kept");
   EXPECT_TRUE(Session().ShellAnswers());
@@ -366,8 +384,7 @@ TEST_F(GnomeExtensionTest, PrintAndTrayAreTheirCallersAloneAndGoWithThem) {
 
   // The icon goes with its caller.
   tray.Stop();
-  EXPECT_TRUE(Poll([&] { return Within(Desktop(), icon) == Within(plain, icon); },
-                   5s, 200ms))
+  EXPECT_TRUE(Poll([&] { return Within(Desktop(), icon) == Within(plain, icon); }, 5s, 200ms))
       << "the icon stayed";
 
   // Print is GNOME's again once its taker has gone: its screenshot UI opens, and Escape shuts
@@ -375,8 +392,8 @@ TEST_F(GnomeExtensionTest, PrintAndTrayAreTheirCallersAloneAndGoWithThem) {
   print.Stop();
   std::this_thread::sleep_for(500ms);
   Input("ff61");
-  EXPECT_TRUE(Poll([&] { return Mismatches(Desktop().rgb, plain.rgb) > size_t(kWidth * 10); },
-                   5s, 200ms))
+  EXPECT_TRUE(
+      Poll([&] { return Mismatches(Desktop().rgb, plain.rgb) > size_t(kWidth * 10); }, 5s, 200ms))
       << "Print did not open GNOME's screenshot UI";
   Input("ff1b");
   EXPECT_TRUE(Poll([&] { return BelowTopBar(Desktop()) == BelowTopBar(plain); }, 5s, 200ms))
@@ -386,14 +403,14 @@ TEST_F(GnomeExtensionTest, PrintAndTrayAreTheirCallersAloneAndGoWithThem) {
 TEST_F(GnomeExtensionTest, ReleasedPrintAndHiddenIconAreGoneWhileTheCallerRuns) {
   Child indicator = HoldSharingIndicator();
   const HeadlessSession::Picture plain = Desktop();
-  Child caller = Session().Start({PRUVO_GNOME_EXTENSION_CLIENT, "hold", "print", "tray", "tip",
-                                  "release", "hide"},
-                                 "released.log");
+  Child caller = Session().Start(
+      {PRUVO_GNOME_EXTENSION_CLIENT, "hold", "print", "tray", "tip", "release", "hide"},
+      "released.log");
   ASSERT_TRUE(Ready("released.log")) << Log("released.log");
   EXPECT_EQ(BelowTopBar(Desktop()), BelowTopBar(plain));
   Input("ff61");
-  EXPECT_TRUE(Poll([&] { return Mismatches(Desktop().rgb, plain.rgb) > size_t(kWidth * 10); },
-                   5s, 200ms))
+  EXPECT_TRUE(
+      Poll([&] { return Mismatches(Desktop().rgb, plain.rgb) > size_t(kWidth * 10); }, 5s, 200ms))
       << "Print did not open GNOME's screenshot UI";
   Input("ff1b");
   EXPECT_EQ(Lines(Log("released.log"), "PrintPressed"), 0);
@@ -417,11 +434,13 @@ TEST_F(GnomeExtensionTest, TurningOffUndoesPrintAndTheIcon) {
   bool opened = false;
   // The screenshot UI's picture comes from the shell, which the extension no longer answers
   // for: gnome-screenshot's is used here.
-  Poll([&] {
-    screen = GnomeScreenshot("");
-    opened = Mismatches(screen.rgb, plain.rgb) > size_t(kWidth * 10);
-    return opened;
-  }, 5s, 200ms);
+  Poll(
+      [&] {
+        screen = GnomeScreenshot("");
+        opened = Mismatches(screen.rgb, plain.rgb) > size_t(kWidth * 10);
+        return opened;
+      },
+      5s, 200ms);
   EXPECT_TRUE(opened) << "Print did not open GNOME's screenshot UI";
   Input("ff1b");
   EXPECT_EQ(Lines(Log("holder.log"), "PrintPressed"), 0);
