@@ -17,8 +17,10 @@ if(SHELL_VERSION LESS 45)
   string(REGEX REPLACE
     "import \\* as ([A-Za-z]+) from 'resource:///org/gnome/shell/(ui|misc)/([A-Za-z]+)\\.js';"
     "const \\1 = imports.\\2.\\3;" code "${code}")
-  # Modules imported as they run (GioUnix, from GNOME 46) are not there yet.
+  # Modules imported as they run (GioUnix from GNOME 46, Mtk from 45) are not there yet.
   string(REGEX REPLACE "await import\\('gi://GioUnix'\\)[^;]*;" "Gio.UnixOutputStream;"
+    code "${code}")
+  string(REGEX REPLACE "await import\\('gi://Mtk'\\)[^;]*;" "imports.gi.cairo.RectangleInt;"
     code "${code}")
   string(REGEX MATCH "export default class ([A-Za-z]+)" exported "${code}")
   if(NOT exported)

@@ -10,6 +10,7 @@
 // installed.
 
 import Clutter from 'gi://Clutter';
+import Cogl from 'gi://Cogl';
 import GdkPixbuf from 'gi://GdkPixbuf';
 import Gio from 'gi://Gio';
 import GLib from 'gi://GLib';
@@ -25,6 +26,10 @@ import * as Screenshot from 'resource:///org/gnome/shell/ui/screenshot.js';
 // only with a warning.
 const UnixOutputStream = await import('gi://GioUnix').then(
     module => module.default.OutputStream, () => Gio.UnixOutputStream);
+// Mutter 45 moved its rectangle from cairo into Mtk.
+const Rectangle = await import('gi://Mtk').then(
+    module => module.default.Rectangle, () => import('gi://cairo').then(
+        module => module.default.RectangleInt));
 
 const INTERFACE_XML = '@PRUVO_INTERFACE_XML@';
 const PROGRAM = '@PRUVO_PROGRAM@';
@@ -189,22 +194,35 @@ function rgbaRows(pixbuf) {
 }
 
 /**
- * The whole desktop, as the shell's own screenshot UI takes it: the stage painted into a
- * texture, then read back in strips.
+ * The stage painted into a texture, as the shell's own screenshot UI takes it, with the pointer's
+ * image and place when asked.
  *
  * @param {Shell.Screenshot} shooter the shooter
- * @param {boolean} pointer whether the pointer's image is drawn in
- * @returns {Promise<object>} the area in stage pixels, the picture's size, and its rows in strips
- * as they come (promises, top to bottom)
+ * @returns {Promise<object>} the texture, its scale, and the pointer's texture, place and scale
  */
-async function desktopPicture(shooter, pointer) {
+async function stageContent(shooter) {
     const [content, scale, cursorContent, cursorPoint, cursorScale] = await finished(
         done => shooter.screenshot_stage_to_content(done),
         (source, result) => source.screenshot_stage_to_content_finish(result));
-    const texture = content.get_texture();
+    const cursor = cursorContent?.get_texture() ?? null;
+    return {texture: content.get_texture(), scale, cursor, cursorPoint, cursorScale};
+}
+
+/**
+ * The whole desktop from the stage's texture, read back in strips.
+ *
+ * @param {object} stage the stage as stageContent gives it
+ * @param {Cogl.Texture} stage.texture the stage painted
+ * @param {number} stage.scale picture pixels for each stage pixel
+ * @param {Cogl.Texture} stage.cursor the pointer's image, none when it is not drawn in
+ * @param {object} stage.cursorPoint where the pointer's image goes, in stage pixels
+ * @param {number} stage.cursorScale the pointer image's scale
+ * @returns {object} the area in stage pixels, the picture's size, and its rows in strips as they
+ * come (promises, top to bottom)
+ */
+function desktopPicture({texture, scale, cursor, cursorPoint, cursorScale}) {
     const width = texture.get_width();
     const height = texture.get_height();
-    const cursor = pointer && cursorContent ? cursorContent.get_texture() : null;
     // The pointer's place counts from the whole texture's corner in every strip.
     const [cursorX, cursorY] = cursor ? [cursorPoint.x * scale, cursorPoint.y * scale] : [0, 0];
     const stripHeight = Math.ceil(height / STRIPS);
@@ -270,6 +288,10 @@ class Service {
         this._trayOwner = null;
         this._trayButton = null;
         this._printTaking = Promise.resolve();
+        // The last desktop's texture, painted into again by the next shot of the same caller
+        // while it runs: a screen's worth of memory allocated afresh for each shot costs the
+        // shell more than the painting.
+        this._desktop = null;
         this._destroyed = false;
     }
 
@@ -328,6 +350,7 @@ class Service {
     // Undoes everything: Print is GNOME's again and the icon is gone.
     destroy() {
         this._destroyed = true;
+        this._dropDesktop();
         this._givePrintBack();
         this._hideTrayIcon();
         for (const id of this._watches.values())
@@ -400,7 +423,7 @@ class Service {
             const [pointerX, pointerY] = global.get_pointer();
             const shooter = new Shell.Screenshot();
             const {area, width, height, rows} = kind === 'desktop'
-                ? await desktopPicture(shooter, pointer)
+                ? desktopPicture(await this._stage(shooter, pointer, invocation.get_sender()))
                 : await windowPicture(shooter, frame, pointer);
             if (!area || area.width <= 0 || width <= 0 || height <= 0)
                 throw new CallError(FAILED, 'The shell took no picture');
@@ -430,6 +453,55 @@ class Service {
         }
     }
 
+    // The stage painted for `sender`: into the texture of its last shot when the desktop's size
+    // and scale are still that texture's and no pointer is drawn (the shell gives its image and
+    // place only with a new texture); else into a new one, kept for the next shot.
+    async _stage(shooter, pointer, sender) {
+        const [width, height] = global.display.get_size();
+        const scale = stageScale();
+        const kept = this._desktop;
+        if (!pointer && kept && kept.owner === sender && kept.width === width &&
+            kept.height === height && kept.viewScale === scale) {
+            // Its fields, not properties: the older shells' cairo rectangle takes none.
+            const rect = new Rectangle();
+            [rect.x, rect.y, rect.width, rect.height] = [0, 0, width, height];
+            kept.framebuffer.clear4f(Cogl.BufferBit.COLOR, 0, 0, 0, 0);
+            global.stage.paint_to_framebuffer(kept.framebuffer, rect, kept.scale,
+                Clutter.PaintFlag.NO_CURSORS);
+            // Painted before anything reads the texture back, as when the shell lets go of the
+            // framebuffer of a new one.
+            kept.framebuffer.flush();
+            return {texture: kept.texture, scale: kept.scale, cursor: null};
+        }
+        const stage = await stageContent(shooter);
+        if (!pointer)
+            stage.cursor = null;
+        this._dropDesktop();
+        if (this._destroyed)
+            return stage;
+        try {
+            const framebuffer = Cogl.Offscreen.new_with_texture(stage.texture);
+            framebuffer.allocate();
+            this._desktop = {
+                owner: sender, texture: stage.texture, framebuffer, width, height,
+                scale: stage.scale, viewScale: scale,
+            };
+            this._watch(sender);
+        } catch (e) {
+            // The next shot paints into a new texture again.
+            logError(e, 'Pruvo ScreenShot: the desktop\'s texture cannot be kept');
+        }
+        return stage;
+    }
+
+    _dropDesktop() {
+        if (this._desktop === null)
+            return;
+        const {owner} = this._desktop;
+        this._desktop = null;
+        this._forget(owner);
+    }
+
     // Calls `gone` when the caller's connection to the bus ends; one watch for each caller.
     _watch(sender) {
         if (this._watches.has(sender))
@@ -440,6 +512,8 @@ class Service {
     }
 
     _callerGone(sender) {
+        if (this._desktop?.owner === sender)
+            this._dropDesktop();
         if (this._printOwner === sender)
             this._givePrintBack();
         if (this._trayOwner === sender)
@@ -452,7 +526,8 @@ class Service {
     }
 
     _forget(sender) {
-        if (sender !== null && sender !== this._printOwner && sender !== this._trayOwner)
+        if (sender !== null && sender !== this._printOwner && sender !== this._trayOwner &&
+            sender !== this._desktop?.owner)
             this._callerGone(sender);
     }
 
