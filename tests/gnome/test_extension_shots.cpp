@@ -172,6 +172,10 @@ TEST_F(GnomeExtensionShots, DesktopBmpAndPngAreGnomeScreenshotsPicture) {
   // The icon in the top bar holds the window: it stays hidden.
   EXPECT_FALSE(program->WindowVisible());
   ExpectNoPictureLeft();
+  // A later shot paints the screen afresh: a window opened since is in it.
+  Child window = Session().Start({PRUVO_GNOME_EXTENSION_CLIENT, "window"}, "window.log");
+  std::this_thread::sleep_for(3s);
+  ExpectGnomeScreenshotsPicture(*program, "");
 }
 
 TEST_F(GnomeExtensionShots, ActiveWindowWithAndWithoutFrameIsGnomeScreenshotsPicture) {
