@@ -168,11 +168,9 @@ class PortalPrintScreen : public QObject, public PrintScreenSource {
   // A portal request: its answer comes as the Response signal of a request object whose path
   // the caller can tell in advance, so the answer is listened for before the call goes.
   void Request(QDBusMessage call, const char* slot, QVariantMap options = {}) {
-    const QString token = QString("pruvo%1_%2").arg(::getpid()).arg(++requests_);
-    QString sender = bus_.baseService().mid(1);
-    sender.replace('.', '_');
-    bus_.connect(kPortalService, QString("%1/request/%2/%3").arg(kPortalPath, sender, token),
-                 "org.freedesktop.portal.Request", "Response", this, slot);
+    const QString token = PortalRequestToken(++requests_);
+    bus_.connect(kPortalService, PortalRequestPath(bus_, token), kRequestInterface, "Response",
+                 this, slot);
     options.insert("handle_token", token);
     call << options;
     bus_.asyncCall(call);

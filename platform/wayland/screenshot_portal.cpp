@@ -27,7 +27,6 @@ namespace pruvo {
 namespace {
 
 const char* const kScreenshotInterface = "org.freedesktop.portal.Screenshot";
-const char* const kRequestInterface = "org.freedesktop.portal.Request";
 const char* const kNoPortal = "No screenshot portal is available";
 
 }  // namespace
@@ -101,12 +100,8 @@ PortalFile ScreenshotPortal::Take(std::chrono::milliseconds timeout) {
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) throw Exception(kNoPortal);
 
-  // The portal names the request object after the caller and the token: subscribing on that
-  // path before the call means the answer cannot come before anyone listens.
-  const QString token = QString("pruvo%1_%2").arg(::getpid()).arg(++serial_);
-  QString sender = bus.baseService().mid(1);
-  sender.replace('.', '_');
-  const QString predicted = QString("%1/request/%2/%3").arg(kPortalPath, sender, token);
+  const QString token = PortalRequestToken(++serial_);
+  const QString predicted = PortalRequestPath(bus, token);
   waiter_->Expect(predicted);
   const auto subscribe = [&](const QString& path) {
     return bus.connect(kPortalService, path, kRequestInterface, "Response", waiter_.get(),
