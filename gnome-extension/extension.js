@@ -124,42 +124,6 @@ function inPicture(rect, scale) {
 }
 
 /**
- * Writes what of `bytes` the stream takes at once.
- *
- * @param {Gio.OutputStream} stream the caller's descriptor
- * @param {GLib.Bytes} bytes what to write
- * @returns {Promise<number>} how many bytes it took
- */
-function writeSome(stream, bytes) {
-    return new Promise((resolve, reject) => {
-        stream.write_bytes_async(bytes, GLib.PRIORITY_DEFAULT, null, (source, result) => {
-            try {
-                resolve(source.write_bytes_finish(result));
-            } catch (e) {
-                reject(e);
-            }
-        });
-    });
-}
-
-/**
- * Writes all of `bytes` into `stream`. GIO holds on to the bytes while it writes them, which a
- * buffer from script would not be.
- *
- * @param {Gio.OutputStream} stream the caller's descriptor
- * @param {GLib.Bytes} bytes what to write
- */
-async function writeAll(stream, bytes) {
-    let rest = bytes;
-    while (rest.get_size() > 0) {
-        // One write after another, in order.
-        // eslint-disable-next-line no-await-in-loop
-        const written = await writeSome(stream, rest);
-        rest = new GLib.Bytes(rest.toArray().subarray(written));
-    }
-}
-
-/**
  * Runs an asynchronous call to its end.
  *
  * @param {function(Gio.AsyncReadyCallback): void} start starts the call, given its callback
@@ -176,6 +140,26 @@ function finished(start, finish) {
             }
         });
     });
+}
+
+/**
+ * Writes all of `bytes` into `stream`. GIO holds on to the bytes while it writes them, which a
+ * buffer from script would not be.
+ *
+ * @param {Gio.OutputStream} stream the caller's descriptor
+ * @param {GLib.Bytes} bytes what to write
+ */
+async function writeAll(stream, bytes) {
+    const write = some => finished(
+        done => stream.write_bytes_async(some, GLib.PRIORITY_DEFAULT, null, done),
+        (source, result) => source.write_bytes_finish(result));
+    let rest = bytes;
+    while (rest.get_size() > 0) {
+        // One write after another, in order.
+        // eslint-disable-next-line no-await-in-loop
+        const written = await write(rest);
+        rest = new GLib.Bytes(rest.toArray().subarray(written));
+    }
 }
 
 /**
@@ -383,18 +367,12 @@ class Service {
     // The caller's executable, from its process, is the installed program's. The bus tells the
     // process; the process's executable cannot be claimed by a name on the bus.
     async _callerIsProgram(sender) {
-        const reply = await new Promise((resolve, reject) => {
-            this._connection.call('org.freedesktop.DBus', '/org/freedesktop/DBus',
+        const reply = await finished(
+            done => this._connection.call('org.freedesktop.DBus', '/org/freedesktop/DBus',
                 'org.freedesktop.DBus', 'GetConnectionUnixProcessID',
                 new GLib.Variant('(s)', [sender]), new GLib.VariantType('(u)'),
-                Gio.DBusCallFlags.NONE, -1, null, (connection, result) => {
-                    try {
-                        resolve(connection.call_finish(result));
-                    } catch (e) {
-                        reject(e);
-                    }
-                });
-        });
+                Gio.DBusCallFlags.NONE, -1, null, done),
+            (connection, result) => connection.call_finish(result));
         const [pid] = reply.deepUnpack();
         try {
             return GLib.file_read_link(`/proc/${pid}/exe`) === PROGRAM;
