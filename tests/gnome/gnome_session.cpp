@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -131,6 +132,25 @@ void GnomeSession::EnableAppIndicator() const {
       "gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell --method "
       "org.gnome.Shell.Extensions.EnableExtension ubuntu-appindicators@ubuntu.com");
   WaitForTray("the AppIndicator extension's watcher");
+}
+
+Box Difference(const HeadlessSession::Picture& a, const HeadlessSession::Picture& b, int fromX) {
+  if (a.width != b.width || a.height != b.height) return {0, 0, a.width - 1, a.height - 1, 1};
+  Box box{a.width, a.height, -1, -1, 0};
+  for (size_t i = 0; i < a.rgb.size(); ++i) {
+    if (a.rgb[i] == b.rgb[i]) continue;
+    const int x = static_cast<int>(i % a.width), y = static_cast<int>(i / a.width);
+    if (x < fromX) continue;
+    box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x),
+           std::max(box.bottom, y), box.count + 1};
+  }
+  return box;
+}
+
+std::string Describe(const Box& box) {
+  return std::to_string(box.count) + " pixels from " + std::to_string(box.left) + "," +
+         std::to_string(box.top) + " to " + std::to_string(box.right) + "," +
+         std::to_string(box.bottom);
 }
 
 }  // namespace pruvo::test

@@ -70,4 +70,16 @@ class GnomeSession : private GnomeExtensionPrefix, public HeadlessSession {
   int width_, height_;
 };
 
+// Where two pictures of one size differ: how many pixels, and the smallest rectangle (inclusive)
+// that holds them all, empty when none do.
+struct Box {
+  int left = 0, top = 0, right = -1, bottom = -1;
+  size_t count = 0;
+  bool Empty() const { return count == 0; }
+};
+// The pixels that differ, from column `fromX` on; the whole of `a` when the sizes differ.
+Box Difference(const HeadlessSession::Picture& a, const HeadlessSession::Picture& b, int fromX = 0);
+// How many pixels, and where, for a failure's message.
+std::string Describe(const Box& box);
+
 }  // namespace pruvo::test

@@ -58,25 +58,6 @@ int Lines(const std::string& text, const std::string& line) {
   return count;
 }
 
-// The smallest rectangle holding every pixel where two pictures of one size differ.
-struct Box {
-  int left = 0, top = 0, right = -1, bottom = -1;  // inclusive; empty when right < left
-  bool Empty() const { return right < left; }
-};
-Box Difference(const HeadlessSession::Picture& a, const HeadlessSession::Picture& b) {
-  Box box{a.width, a.height, -1, -1};
-  for (int y = 0; y < a.height; ++y) {
-    for (int x = 0; x < a.width; ++x) {
-      if (a.rgb[size_t(y) * a.width + x] == b.rgb[size_t(y) * a.width + x]) continue;
-      box.left = std::min(box.left, x);
-      box.top = std::min(box.top, y);
-      box.right = std::max(box.right, x);
-      box.bottom = std::max(box.bottom, y);
-    }
-  }
-  return box;
-}
-
 // The pixels of `picture` inside `box`, row by row.
 std::vector<uint32_t> Within(const HeadlessSession::Picture& picture, const Box& box) {
   std::vector<uint32_t> pixels;

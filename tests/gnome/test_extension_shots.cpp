@@ -24,33 +24,6 @@ using namespace std::chrono_literals;
 const int kWidth = 1280, kHeight = 720;
 using Picture = HeadlessSession::Picture;
 
-// Where two pictures of one size differ: how many pixels, and the smallest rectangle (inclusive)
-// that holds them all, empty when none do.
-struct Box {
-  int left = 0, top = 0, right = -1, bottom = -1;
-  size_t count = 0;
-  bool Empty() const { return count == 0; }
-};
-// The pixels that differ, from column `fromX` on.
-Box Difference(const Picture& a, const Picture& b, int fromX = 0) {
-  if (a.width != b.width || a.height != b.height) return {0, 0, a.width - 1, a.height - 1, 1};
-  Box box{a.width, a.height, -1, -1, 0};
-  for (size_t i = 0; i < a.rgb.size(); ++i) {
-    if (a.rgb[i] == b.rgb[i]) continue;
-    const int x = static_cast<int>(i % a.width), y = static_cast<int>(i / a.width);
-    if (x < fromX) continue;
-    box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x),
-           std::max(box.bottom, y), box.count + 1};
-  }
-  return box;
-}
-
-std::string Describe(const Box& box) {
-  return std::to_string(box.count) + " pixels from " + std::to_string(box.left) + "," +
-         std::to_string(box.top) + " to " + std::to_string(box.right) + "," +
-         std::to_string(box.bottom);
-}
-
 Picture ReadShot(const fs::path& path) {
   if (path.extension() == ".png") return ReadPngFile(path);
   const Bmp bmp = ReadBmpFile(path);
