@@ -5,11 +5,12 @@
 #include <QDBusConnectionInterface>
 #include <QGuiApplication>
 #include <QProcessEnvironment>
+#include <utility>
 
 #include "platform/wayland/capture_paths.h"
-#include "platform/wayland/gnome_shell_extension.h"
-#include "platform/wayland/portal_print_screen.h"
-#include "platform/x11/x11_display.h"
+#include "platform/wayland/gnome/gnome_shell_extension.h"
+#include "platform/wayland/portal/portal_print_screen.h"
+#include "platform/x11/x11_path.h"
 
 namespace pruvo {
 
@@ -19,7 +20,8 @@ namespace {
 // replies.
 DisplayBackend OpenX11Backend() {
   const std::shared_ptr<X11Connection> connection = ConnectX11();
-  return {OpenX11Display(connection), OpenX11PrintScreen(connection), nullptr};
+  return {OpenX11Path(connection), OpenX11PrintScreen(connection), nullptr,
+          "capture path X11; Print Screen from the X server's key events"};
 }
 
 bool KWinRuns() {
@@ -32,13 +34,15 @@ bool DesktopIsGnome() {
   return desktops.split(':').contains("GNOME", Qt::CaseInsensitive);
 }
 
-// The first path the session offers, in this order.
-std::unique_ptr<Display> OpenWaylandPath() {
-  if (auto path = OpenKWinScreenShotPath()) return path;
-  if (auto path = OpenScreencopyPath()) return path;
-  if (KWinRuns()) return OpenKWinPortalPath();
-  if (DesktopIsGnome()) return OpenGnomePortalPath();
-  return OpenPortalPath();
+// The first path the session offers, in this order, and its name.
+std::pair<std::unique_ptr<CapturePath>, std::string> OpenWaylandPath() {
+  if (auto path = OpenKWinScreenShotPath()) return {std::move(path), "KWin's screenshots"};
+  if (auto path = OpenScreencopyPath()) {
+    return {std::move(path), "wlroots' screencopy (the portal where a copy fails)"};
+  }
+  if (KWinRuns()) return {OpenKWinPortalPath(), "the portal, with KWin's active window"};
+  if (DesktopIsGnome()) return {OpenGnomePortalPath(), "the portal, with GNOME's permission"};
+  return {OpenPortalPath(), "the portal"};
 }
 
 }  // namespace
@@ -60,10 +64,15 @@ DisplayBackend ChooseDisplayBackend(std::optional<DisplayBackend> early) {
     if (DesktopIsGnome()) {
       if (auto shell = GnomeShellExtension::Open()) {
         return {OpenGnomeExtensionPath(shell), OpenGnomeExtensionPrintScreen(shell),
-                OpenGnomeExtensionTray(shell)};
+                OpenGnomeExtensionTray(shell),
+                "capture path the GNOME Shell extension; Print Screen from the extension's key"};
       }
     }
-    return {OpenWaylandPath(), OpenPortalPrintScreen(), nullptr};
+    auto [path, name] = OpenWaylandPath();
+    return {std::move(path), OpenPortalPrintScreen(), nullptr,
+            "capture path " + name +
+                "; Print Screen from the portal's global shortcut where the desktop offers one, "
+                "else the desktop's own binding running --shot"};
   }
   return early ? std::move(*early) : OpenX11Backend();
 }

@@ -5,15 +5,16 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 
-#include "platform/core/desktop_tray.h"
-#include "platform/core/display.h"
-#include "platform/core/print_screen_source.h"
+#include "platform/capture_path.h"
+#include "platform/desktop_tray.h"
+#include "platform/print_screen_source.h"
 
 namespace pruvo {
 
 struct DisplayBackend {
-  std::unique_ptr<Display> display;
+  std::unique_ptr<CapturePath> display;
   // On X11 the key's raw events; on Wayland, where no client may watch the keyboard, the
   // program's GNOME Shell extension's key, else the portal's global shortcut, which fires where
   // the desktop offers one (Plasma, GNOME 48); elsewhere the desktop's own binding runs `--shot`.
@@ -21,6 +22,8 @@ struct DisplayBackend {
   // Where the desktop shows the program's icon itself (GNOME's top bar through the program's
   // extension), that icon; elsewhere the toolkit's tray icon.
   std::unique_ptr<DesktopTray> tray;
+  // What was chosen, in a user's words, for the line the program prints at start.
+  std::string chosen;
 };
 
 // Before the toolkit's application object exists, since the toolkit ends the process with an

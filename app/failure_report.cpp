@@ -19,7 +19,7 @@
 #include <QWindow>
 #include <cmath>
 
-#include "platform/core/exceptions.h"
+#include "core/exceptions.h"
 
 namespace pruvo {
 

@@ -28,9 +28,9 @@
 #include "app/form_layout.h"
 #include "app/input_rules.h"
 #include "app/program_icon.h"
-#include "platform/core/exceptions.h"
-#include "platform/core/files.h"
-#include "platform/core/utf8_text.h"
+#include "core/exceptions.h"
+#include "core/files.h"
+#include "core/utf8_text.h"
 #include "shot/datetime_texts.h"
 
 namespace pruvo {
@@ -174,7 +174,7 @@ class Swatch : public QWidget {
   QColor brush_;
 };
 
-TForm1::TForm1(Display& display, PrintScreenSource* printScreen, DesktopTray* desktopTray,
+TForm1::TForm1(CapturePath& display, PrintScreenSource* printScreen, DesktopTray* desktopTray,
                std::string shotFolder, std::string title)
     : QWidget(nullptr, Qt::Window | Qt::WindowStaysOnTopHint),
       FormLogic(display, printScreen, std::move(shotFolder)),

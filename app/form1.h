@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "app/form_logic.h"
-#include "platform/core/desktop_tray.h"
+#include "platform/desktop_tray.h"
 
 class QLabel;
 class QPushButton;
@@ -29,7 +29,7 @@ class TForm1 : public QWidget, public FormLogic {
  public:
   // `printScreen` is null where the desktop's own binding runs the shot instead; `desktopTray`,
   // where the desktop shows the program's icon itself, stands in for the toolkit's tray icon.
-  TForm1(Display& display, PrintScreenSource* printScreen, DesktopTray* desktopTray,
+  TForm1(CapturePath& display, PrintScreenSource* printScreen, DesktopTray* desktopTray,
          std::string shotFolder, std::string title);
   ~TForm1() override;
 

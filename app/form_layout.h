@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/core/display.h"
+#include "platform/capture_path.h"
 
 namespace pruvo {
 

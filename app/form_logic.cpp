@@ -65,7 +65,7 @@ std::vector<ControlLimits> CaptureControlLimits(const CaptureAbilities& can) {
   return limits;
 }
 
-FormLogic::FormLogic(Display& display, PrintScreenSource* printScreen, std::string shotFolder)
+FormLogic::FormLogic(CapturePath& display, PrintScreenSource* printScreen, std::string shotFolder)
     : display_(display),
       printScreen_(printScreen),
       command_(*this, display, std::move(shotFolder)),

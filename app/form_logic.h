@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "app/form_layout.h"
-#include "platform/core/display.h"
-#include "platform/core/print_screen_source.h"
+#include "platform/capture_path.h"
+#include "platform/print_screen_source.h"
 #include "shot/shot_command.h"
 #include "shot/shot_controls.h"
 
@@ -63,7 +63,7 @@ class FormLogic : public ShotControls {
 
  protected:
   // `printScreen` is null where the desktop's own binding runs the shot instead.
-  FormLogic(Display& display, PrintScreenSource* printScreen, std::string shotFolder);
+  FormLogic(CapturePath& display, PrintScreenSource* printScreen, std::string shotFolder);
 
   // What a front end answers. Text: an edit's or a label's; Checked: a check box's or a radio
   // item's; Colour: the swatch's.
@@ -110,7 +110,7 @@ class FormLogic : public ShotControls {
 
   // The cursor image the preview shows; empty until the display gave one.
   const std::optional<CursorImage>& CursorPreview() const { return cursor_; }
-  Display& display_;
+  CapturePath& display_;
   PrintScreenSource* const printScreen_;
 
  private:

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/input_rules.h"
 
-#include "platform/core/intconv.h"
+#include "core/intconv.h"
 
 namespace pruvo {
 

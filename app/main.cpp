@@ -12,7 +12,7 @@
 #include "app/program_paths.h"
 #include "app/shot_client.h"
 #include "app/window_module.h"
-#include "platform/core/files.h"
+#include "core/files.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cwctype>
 #include <string_view>
 
-#include "platform/core/utf8_text.h"
+#include "core/utf8_text.h"
 
 namespace pruvo {
 

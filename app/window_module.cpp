@@ -19,7 +19,7 @@
 #include "app/form1.h"
 #include "app/program_paths.h"
 #include "app/shot_service.h"
-#include "platform/core/files.h"
+#include "core/files.h"
 
 namespace {
 
@@ -77,7 +77,8 @@ extern "C" int PruvoWindowMain(int argc, char* argv[]) {
   } catch (const std::exception& e) {
     return ReportNoDisplay(title, e);
   }
-  pruvo::Display& display = *backend.display;
+  pruvo::CapturePath& display = *backend.display;
+  std::fprintf(stderr, "%s: %s\n", title.c_str(), backend.chosen.c_str());
 
   // A Tahoma of the same metrics keeps every caption inside its control.
   const char* const tahoma = "/usr/share/wine/fonts/tahoma.ttf";

@@ -14,7 +14,7 @@
 #include <filesystem>
 
 #include "bench/the_display.h"
-#include "platform/core/display.h"
+#include "platform/capture_path.h"
 #include "platform/text/stamp_font.h"
 #include "tests/support/text_rendering_application.h"
 #include "shot/capture.h"
@@ -39,7 +39,7 @@ const std::string kFolder = "/tmp/pruvo-bench-shots/";
 
 
 void BM_CaptureScreen(benchmark::State& state) {
-  pruvo::Display& display = TheDisplay();
+  pruvo::CapturePath& display = TheDisplay();
   FixedShotControls controls;
   for (auto _ : state) {
     TBitmap bitmap = display.NewBitmap();

@@ -31,7 +31,7 @@
 #include "bench/picture_sizes.h"
 #include "bench/ratio_reporter.h"
 #include "bench/screen_picture.h"
-#include "platform/core/bitmap.h"
+#include "core/bitmap.h"
 #include "formats/png/png_reader.h"
 #include "tests/support/png_files.h"
 

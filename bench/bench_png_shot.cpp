@@ -23,8 +23,8 @@
 
 #include "bench/heap_counter.h"
 #include "bench/the_display.h"
-#include "platform/core/pixel_buffer.h"
-#include "platform/x11/x11_display.h"
+#include "core/pixel_buffer.h"
+#include "platform/x11/x11_path.h"
 #include "shot/shot_command.h"
 #include "tests/support/fixed_controls.h"
 
@@ -66,7 +66,7 @@ BENCHMARK(BM_WholePngShot)->Unit(benchmark::kMillisecond)->UseRealTime();
 // mark (reset through clear_refs), each against the shot bitmap plus the 24-bit copy plus 2 MiB,
 // and the resident size of the capture segment, which the process holds from its first shot on.
 void ReportShotMemory() {
-  auto display = pruvo::OpenX11Display(pruvo::ConnectX11());
+  auto display = pruvo::OpenX11Path(pruvo::ConnectX11());
   display->PrepareCapture();
   FixedShotControls controls;
   controls.fileType = pruvo::ImageFileType::Png;

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <random>
 
-#include "platform/core/bitmap.h"
+#include "core/bitmap.h"
 
 namespace pruvo::bench {
 

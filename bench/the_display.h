@@ -4,11 +4,11 @@
 
 #include <memory>
 
-#include "platform/x11/x11_display.h"
+#include "platform/x11/x11_path.h"
 
-inline pruvo::Display& TheDisplay() {
-  static std::unique_ptr<pruvo::Display> display = [] {
-    auto d = pruvo::OpenX11Display(pruvo::ConnectX11());
+inline pruvo::CapturePath& TheDisplay() {
+  static std::unique_ptr<pruvo::CapturePath> display = [] {
+    auto d = pruvo::OpenX11Path(pruvo::ConnectX11());
     d->PrepareCapture();
     return d;
   }();

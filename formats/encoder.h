@@ -6,8 +6,8 @@
 // format and the sink raise, and writes nothing before a failure it can see coming.
 #pragma once
 
-#include "platform/core/bitmap.h"
-#include "platform/core/byte_sink.h"
+#include "core/bitmap.h"
+#include "core/byte_sink.h"
 
 namespace pruvo {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/core/locale_data.h"
-#include "platform/core/utf8_text.h"
+#include "core/locale_data.h"
+#include "core/utf8_text.h"
 #include "shot/datetime_format.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/core/bitmap.h"
-#include "platform/core/exceptions.h"
+#include "core/bitmap.h"
+#include "core/exceptions.h"
 #include "formats/png/png_format.h"
 #include "formats/png/png_reader.h"
 #include "tests/support/png_files.h"

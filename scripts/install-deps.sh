@@ -28,7 +28,7 @@ packages+=(
 
 # wlroots' screencopy on sway and the other wlroots desktops: libwayland-client, wayland-scanner
 # (libwayland-bin) for the protocols' client code, and xdg-output's definition
-# (wayland-protocols); screencopy's own is kept in platform/wayland/protocols/.
+# (wayland-protocols); screencopy's own is kept in platform/wayland/wlroots/protocols/.
 packages+=(libwayland-dev libwayland-bin wayland-protocols)
 
 # The GNOME tests and benchmark: a headless gnome-shell with GNOME's portal backend, GNOME's own

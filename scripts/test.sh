@@ -59,7 +59,7 @@ build() {
 }
 
 stage_format() {
-  mapfile -t sources < <(git ls-files 'app/*.cpp' 'app/*.h' 'platform/*.cpp' 'platform/*.h' \
+  mapfile -t sources < <(git ls-files 'app/*.cpp' 'app/*.h' 'core/*.cpp' 'core/*.h' 'platform/*.cpp' 'platform/*.h' \
     'shot/*.cpp' 'shot/*.h' 'formats/*.cpp' 'formats/*.h')
   clang-format --dry-run --Werror "${sources[@]}"
   bash scripts/lint-gnome-extension.sh

@@ -24,11 +24,11 @@ Rect WithoutTaskBar(Rect desktop, const Rect& bar) {
 
 // Sizes the shot's bitmap for the rectangle it covers: the place the path tells, without the
 // task bar where it tells one.
-class ShotFrame final : public PictureFrame {
+class ShotSizer final : public PictureSizer {
  public:
-  ShotFrame(TBitmap& bitmap, const Rect& desktop) : bitmap_(bitmap), desktop_(desktop) {}
+  ShotSizer(TBitmap& bitmap, const Rect& desktop) : bitmap_(bitmap), desktop_(desktop) {}
 
-  Rect Frame(const Rect& place, const std::optional<Rect>& taskBar) override {
+  Rect Fit(const Rect& place, const std::optional<Rect>& taskBar) override {
     covered_ = taskBar ? WithoutTaskBar(place, *taskBar) : place;
     // Every pixel is copied when the rectangle lies on the screen; otherwise the rest stays
     // white.
@@ -74,13 +74,13 @@ CaptureRequest RequestOf(const ShotControls& controls) {
 
 }  // namespace
 
-Point CaptureScreen(TBitmap& bitmap, const ShotControls& controls, Display& display) {
+Point CaptureScreen(TBitmap& bitmap, const ShotControls& controls, CapturePath& display) {
   const Size screen = display.ScreenSize();
   if (screen.width == 0 || screen.height == 0) return {};
   const Rect desktop = display.DesktopRect();
-  ShotFrame frame(bitmap, desktop);
-  const Rect read = display.Take(RequestOf(controls), frame, bitmap);
-  const Rect& rect = frame.Covered();
+  ShotSizer sizer(bitmap, desktop);
+  const Rect read = display.Take(RequestOf(controls), sizer, bitmap);
+  const Rect& rect = sizer.Covered();
   // A desktop picture starts at its rectangle's corner, which lies left of or above the screen's
   // origin where a monitor does: the marks' screen positions move with it.
   const Point origin =
@@ -88,7 +88,7 @@ Point CaptureScreen(TBitmap& bitmap, const ShotControls& controls, Display& disp
   if (bitmap.Empty()) return origin;
   // The screen can shrink between sizing the picture and reading it: what the read did not
   // reach is white, as beyond the screen's edge.
-  if (frame.Inside() && !(read == Rect{0, 0, bitmap.Width(), bitmap.Height()})) {
+  if (sizer.Inside() && !(read == Rect{0, 0, bitmap.Width(), bitmap.Height()})) {
     const uint32_t white = bitmap.WhiteValue();
     for (int y = 0; y < bitmap.Height(); ++y) {
       if (y < read.top || y >= read.bottom) {

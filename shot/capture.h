@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "platform/core/bitmap.h"
-#include "platform/core/display.h"
+#include "core/bitmap.h"
+#include "platform/capture_path.h"
 #include "shot/shot_controls.h"
 
 namespace pruvo {
@@ -13,6 +13,6 @@ namespace pruvo {
 // coordinates in the picture: the desktop's top-left corner, which lies off the picture when the
 // task bar came off the top or left edge; (0, 0) for a window shot, whose marks count from its
 // own corner. Raises Exception when the screen cannot be read.
-Point CaptureScreen(TBitmap& bitmap, const ShotControls& controls, Display& display);
+Point CaptureScreen(TBitmap& bitmap, const ShotControls& controls, CapturePath& display);
 
 }  // namespace pruvo

@@ -5,7 +5,7 @@
 #include <charconv>
 #include <cstdint>
 
-#include "platform/core/utf8_text.h"
+#include "core/utf8_text.h"
 
 namespace pruvo {
 

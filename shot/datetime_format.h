@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/core/locale_data.h"
+#include "core/locale_data.h"
 
 namespace pruvo {
 

@@ -3,8 +3,8 @@
 
 #include <utility>
 
-#include "platform/core/canvas.h"
-#include "platform/core/intconv.h"
+#include "core/canvas.h"
+#include "core/intconv.h"
 #include "shot/datetime_texts.h"
 
 namespace pruvo {
@@ -16,7 +16,7 @@ constexpr int kStampOffset = 3;
 
 }  // namespace
 
-void DrawCursorMarker(TBitmap& bitmap, const ShotControls& controls, Display& display,
+void DrawCursorMarker(TBitmap& bitmap, const ShotControls& controls, CapturePath& display,
                       Point origin) {
   std::optional<CursorImage> cursor = display.Cursor();
   if (!cursor || cursor->Hidden()) return;

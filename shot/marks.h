@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/core/bitmap.h"
-#include "platform/core/display.h"
+#include "core/bitmap.h"
+#include "platform/capture_path.h"
 #include "platform/text/stamp_font.h"
 #include "shot/datetime_texts.h"
 #include "shot/shot_controls.h"
@@ -20,7 +20,7 @@ namespace pruvo {
 // position minus its hotspot): with the image drawn with its alpha (marker 0), or with the
 // 3 x 3 pixels from that point in the dot colour (marker 1). A cursor that cannot be read or is
 // hidden gives no marker. Never fails.
-void DrawCursorMarker(TBitmap& bitmap, const ShotControls& controls, Display& display,
+void DrawCursorMarker(TBitmap& bitmap, const ShotControls& controls, CapturePath& display,
                       Point origin = {});
 
 // Black text on an opaque white box exactly its character cells, the box's top-left corner at

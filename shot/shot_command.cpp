@@ -4,9 +4,9 @@
 #include <cerrno>
 #include <memory>
 
-#include "platform/core/exceptions.h"
-#include "platform/core/intconv.h"
-#include "platform/core/pixel_buffer.h"
+#include "core/exceptions.h"
+#include "core/intconv.h"
+#include "core/pixel_buffer.h"
 #include "shot/capture.h"
 #include "shot/marks.h"
 #include "shot/shot_writers.h"
@@ -33,7 +33,7 @@ class ButtonReenabler {
 
 }  // namespace
 
-ShotCommand::ShotCommand(ShotControls& controls, Display& display, std::string shotFolder)
+ShotCommand::ShotCommand(ShotControls& controls, CapturePath& display, std::string shotFolder)
     : controls_(controls),
       display_(display),
       shotFolder_(std::move(shotFolder)),

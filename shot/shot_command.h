@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/core/display.h"
+#include "platform/capture_path.h"
 #include "platform/text/stamp_font.h"
 #include "shot/datetime_texts.h"
 #include "shot/shot_controls.h"
@@ -17,7 +17,7 @@ class ShotCommand {
  public:
   // Loads the stamp font at the display's vertical resolution: the program makes its one
   // command at start, so the font is read once for the run.
-  ShotCommand(ShotControls& controls, Display& display, std::string shotFolder);
+  ShotCommand(ShotControls& controls, CapturePath& display, std::string shotFolder);
 
   // Takes one shot, as the window's button asks. Raises the failure of the step that failed,
   // after enabling the button again and releasing the shot's objects; the count stays raised.
@@ -41,7 +41,7 @@ class ShotCommand {
   const StampFont& Font() const;
 
   ShotControls& controls_;
-  Display& display_;
+  CapturePath& display_;
   std::string shotFolder_;
   std::unique_ptr<StampFont> stampFont_;
   DateTimeTexts texts_;

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/core/bitmap.h"
+#include "core/bitmap.h"
 
 namespace pruvo {
 

@@ -5,13 +5,13 @@
 #include <cstdint>
 #include <iterator>
 
+#include "core/byte_sink.h"
+#include "core/exceptions.h"
+#include "core/intconv.h"
 #include "formats/bmp/bmp_writer.h"
 #include "formats/encoder.h"
 #include "formats/jpeg/jpeg_writer.h"
 #include "formats/png/png_writer.h"
-#include "platform/core/byte_sink.h"
-#include "platform/core/exceptions.h"
-#include "platform/core/intconv.h"
 
 namespace pruvo {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/core/bitmap.h"
+#include "core/bitmap.h"
 #include "shot/shot_controls.h"
 
 namespace pruvo {

@@ -2,7 +2,7 @@
 #include <windows.h>
 
 #include "app/program_paths.h"
-#include "platform/win32/wide_text.h"
+#include "core/wide_text.h"
 
 namespace pruvo {
 

@@ -10,9 +10,9 @@
 #include <new>
 
 #include "app/input_rules.h"
-#include "platform/core/exceptions.h"
-#include "platform/core/utf8_text.h"
-#include "platform/win32/wide_text.h"
+#include "core/exceptions.h"
+#include "core/utf8_text.h"
+#include "core/wide_text.h"
 
 namespace pruvo {
 
@@ -64,7 +64,7 @@ uint32_t Over(uint32_t argb, uint32_t under) {
 
 }  // namespace
 
-Win32Form::Win32Form(HINSTANCE instance, Display& display, PrintScreenSource& printScreen,
+Win32Form::Win32Form(HINSTANCE instance, CapturePath& display, PrintScreenSource& printScreen,
                      std::string shotFolder, std::string title)
     : FormLogic(display, &printScreen, std::move(shotFolder)),
       instance_(instance),

@@ -20,7 +20,7 @@ namespace pruvo {
 class Win32Form final : public FormLogic {
  public:
   // Creates the window hidden, with its tray icon, and starts the timers.
-  Win32Form(HINSTANCE instance, Display& display, PrintScreenSource& printScreen,
+  Win32Form(HINSTANCE instance, CapturePath& display, PrintScreenSource& printScreen,
             std::string shotFolder, std::string title);
   ~Win32Form() override;
   Win32Form(const Win32Form&) = delete;

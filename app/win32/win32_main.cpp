@@ -12,10 +12,10 @@
 
 #include "app/program_paths.h"
 #include "app/win32/win32_form.h"
-#include "platform/core/exceptions.h"
-#include "platform/core/files.h"
-#include "platform/win32/wide_text.h"
-#include "platform/win32/win32_display.h"
+#include "core/exceptions.h"
+#include "core/files.h"
+#include "core/wide_text.h"
+#include "platform/win32/gdi_path.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   const std::string executable = pruvo::ExecutablePath();
   const std::string title = pruvo::ApplicationTitle(executable);
   try {
-    const auto display = pruvo::OpenWin32Display();
+    const auto display = pruvo::OpenGdiPath();
     const auto printScreen = pruvo::OpenWin32PrintScreen();
     display->PrepareCapture();
     pruvo::Win32Form form(instance, *display, *printScreen, PrepareShotFolder(executable), title);

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/core/exceptions.h"
-#include "platform/core/pixel_buffer.h"
+#include "core/exceptions.h"
+#include "core/pixel_buffer.h"
 
 namespace pruvo {
 

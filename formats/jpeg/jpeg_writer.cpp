@@ -12,7 +12,7 @@
 #include <jerror.h>
 // clang-format on
 
-#include "platform/core/exceptions.h"
+#include "core/exceptions.h"
 
 static_assert(JPEG_LIB_VERSION == 62, "the writer is built for libjpeg's interface version 62");
 #ifndef JCS_EXTENSIONS

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/pixel_buffer.h"
 #include "formats/encoder.h"
-#include "platform/core/pixel_buffer.h"
 
 namespace pruvo {
 

@@ -14,11 +14,11 @@
 #include <string_view>
 #include <vector>
 
+#include "core/bitmap.h"
+#include "core/byte_sink.h"
+#include "core/exceptions.h"
+#include "core/pixel_buffer.h"
 #include "formats/png/png_format.h"
-#include "platform/core/bitmap.h"
-#include "platform/core/byte_sink.h"
-#include "platform/core/exceptions.h"
-#include "platform/core/pixel_buffer.h"
 
 namespace pruvo {
 

@@ -18,9 +18,9 @@
 #include <immintrin.h>
 #endif
 
+#include "core/files.h"
+#include "core/pixel_buffer.h"
 #include "formats/png/png_format.h"
-#include "platform/core/files.h"
-#include "platform/core/pixel_buffer.h"
 
 namespace pruvo {
 

@@ -11,9 +11,9 @@
 #include <span>
 #include <string>
 
-#include "platform/core/bitmap.h"
-#include "platform/core/display.h"
-#include "platform/core/exceptions.h"
+#include "core/bitmap.h"
+#include "core/exceptions.h"
+#include "platform/capture_path.h"
 
 namespace pruvo {
 

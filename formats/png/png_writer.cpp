@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "platform/core/exceptions.h"
+#include "core/exceptions.h"
 
 namespace pruvo {
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/text/stamp_font.h"
 
-#include "platform/core/utf8_text.h"
+#include "core/utf8_text.h"
 
 namespace pruvo {
 

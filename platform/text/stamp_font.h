@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/core/canvas.h"
+#include "core/canvas.h"
 
 namespace pruvo {
 

@@ -5,9 +5,9 @@
 
 #include <cstring>
 
-#include "platform/core/exceptions.h"
+#include "core/exceptions.h"
+#include "core/wide_text.h"
 #include "platform/text/stamp_font.h"
-#include "platform/win32/wide_text.h"
 
 namespace pruvo {
 

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <optional>
 
-#include "platform/core/exceptions.h"
+#include "core/exceptions.h"
 #include "platform/text/stamp_font.h"
 
 namespace pruvo {

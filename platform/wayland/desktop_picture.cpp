@@ -7,8 +7,8 @@
 #include <cstring>
 #include <functional>
 
+#include "core/exceptions.h"
 #include "formats/png/png_reader.h"
-#include "platform/core/exceptions.h"
 
 namespace pruvo {
 

@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-#include "platform/core/display.h"
+#include "platform/capture_path.h"
 
 namespace pruvo {
 

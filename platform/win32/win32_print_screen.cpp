@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <windows.h>
 
-#include "platform/win32/win32_display.h"
+#include "platform/win32/gdi_path.h"
 
 namespace pruvo {
 

@@ -7,8 +7,8 @@
 
 #include <memory>
 
-#include "platform/core/exceptions.h"
-#include "platform/x11/x11_display.h"
+#include "core/exceptions.h"
+#include "platform/x11/x11_path.h"
 
 namespace pruvo {
 

@@ -6,7 +6,7 @@
 #include <X11/keysym.h>
 
 #include "platform/x11/x11_connection.h"
-#include "platform/x11/x11_display.h"
+#include "platform/x11/x11_path.h"
 
 namespace pruvo {
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/bitmap.h"
-#include "platform/core/byte_sink.h"
+#include "core/bitmap.h"
+#include "core/byte_sink.h"
 
 #if __has_include("formats/bmp/bmp_writer.h")
 #include "formats/bmp/bmp_writer.h"

@@ -2,7 +2,7 @@
 // A moment and separators the date-time tests share.
 #pragma once
 
-#include "platform/core/locale_data.h"
+#include "core/locale_data.h"
 #include "shot/datetime_format.h"
 
 namespace pruvo::test {

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/bitmap.h"
+#include "core/bitmap.h"
 #include "formats/png/png_chunks.h"
 
 namespace pruvo::png {

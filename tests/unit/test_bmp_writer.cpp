@@ -10,8 +10,8 @@
 #include <iterator>
 #include <vector>
 
-#include "platform/core/exceptions.h"
-#include "platform/core/pixel_buffer.h"
+#include "core/exceptions.h"
+#include "core/pixel_buffer.h"
 
 namespace pruvo {
 namespace {

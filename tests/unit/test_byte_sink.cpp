@@ -12,9 +12,9 @@
 #include <stdexcept>
 #include <vector>
 
-#include "platform/core/byte_sink.h"
-#include "platform/core/exceptions.h"
-#include "platform/core/files.h"
+#include "core/byte_sink.h"
+#include "core/exceptions.h"
+#include "core/files.h"
 
 namespace pruvo {
 namespace {

@@ -7,7 +7,7 @@
 #include <limits>
 #include <string>
 
-#include "platform/core/canvas.h"
+#include "core/canvas.h"
 
 namespace pruvo {
 namespace {

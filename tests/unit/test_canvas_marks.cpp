@@ -11,18 +11,18 @@
 #include <iterator>
 #include <limits>
 
-#include "platform/core/exceptions.h"
+#include "core/exceptions.h"
 #include "shot/datetime_texts.h"
 #include "shot/marks.h"
 #include "shot/shot_command.h"
-#include "tests/support/fake_display.h"
+#include "tests/support/fake_capture_path.h"
 #include "tests/support/fixed_controls.h"
 
 namespace pruvo {
 namespace {
 
 // A white 640 x 400 screen with no active window.
-class CursorDisplay : public test::FakeDisplay {
+class CursorDisplay : public test::FakeCapturePath {
  public:
   CursorDisplay() {
     root = {0, 0, 640, 400};

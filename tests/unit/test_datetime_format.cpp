@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/core/utf8_text.h"
+#include "core/utf8_text.h"
 #include "shot/datetime_format.h"
 
 namespace pruvo {

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/core/exceptions.h"
-#include "platform/core/files.h"
+#include "core/exceptions.h"
+#include "core/files.h"
 
 namespace pruvo {
 namespace {

@@ -11,8 +11,8 @@
 #include <map>
 
 #include "app/form_layout.h"
-#include "platform/core/exceptions.h"
-#include "tests/support/fake_display.h"
+#include "core/exceptions.h"
+#include "tests/support/fake_capture_path.h"
 
 namespace pruvo {
 namespace {
@@ -35,7 +35,7 @@ class FakePrintScreen : public PrintScreenSource {
   bool EventsQueued() override { return queued; }
 };
 
-class PointerlessDisplay : public test::FakeDisplay {
+class PointerlessDisplay : public test::FakeCapturePath {
  public:
   CaptureAbilities can;
   CaptureAbilities Abilities() const override { return can; }
@@ -54,7 +54,7 @@ class FakeForm : public FormLogic {
   int clicks = 0, previews = 0, shows = 0;
   bool visible = false, trayHoldsIcon = true, pollRunning = false;
 
-  FakeForm(Display& display, PrintScreenSource* printScreen)
+  FakeForm(CapturePath& display, PrintScreenSource* printScreen)
       : FormLogic(display, printScreen, "/nonexistent/") {
     for (const FormControl& row : FormControls()) {
       controls[std::string(row.name)] = {std::string(row.text), false, true, ""};
@@ -114,7 +114,7 @@ class FakeForm : public FormLogic {
 };
 
 TEST(FormLogic, SettingsComeFromTheirControls) {
-  test::FakeDisplay display;
+  test::FakeCapturePath display;
   FakeForm form(display, nullptr);
   const ShotControls& shot = form;
 
@@ -169,7 +169,7 @@ TEST(FormLogic, SettingsComeFromTheirControls) {
 }
 
 TEST(FormLogic, StartFillsTheStampFieldsAndStartsThePoll) {
-  test::FakeDisplay display;
+  test::FakeCapturePath display;
   display.root = {0, 0, 1280, 800};
   FakePrintScreen key;
   FakeForm form(display, &key);
@@ -195,7 +195,7 @@ TEST(FormLogic, EachFreshPressClicksTheEnabledButtonOnce) {
       {false, true, 0}, {true, true, 1}, {false, true, 1}, {true, false, 1}, {false, false, 1},
       {true, true, 2},  {true, true, 3},
   };
-  test::FakeDisplay display;
+  test::FakeCapturePath display;
   FakePrintScreen key;
   FakeForm form(display, &key);
   form.StartForm();
@@ -210,7 +210,7 @@ TEST(FormLogic, EachFreshPressClicksTheEnabledButtonOnce) {
 // A source that can wake the poll lets it sleep after a second without a press; one that
 // cannot is polled on.
 TEST(FormLogic, KeyPollSleepsOnlyWhenItCanBeWoken) {
-  test::FakeDisplay display;
+  test::FakeCapturePath display;
   for (const int descriptor : {5, -1}) {
     SCOPED_TRACE(descriptor);
     FakePrintScreen key;
@@ -246,7 +246,7 @@ TEST(FormLogic, KeyPollSleepsOnlyWhenItCanBeWoken) {
 }
 
 TEST(FormLogic, LiveStatusShowsTimeDateAndCount) {
-  test::FakeDisplay display;
+  test::FakeCapturePath display;
   FakeForm form(display, nullptr);
   form.LiveStatusTick();
   const std::string middle = form.At("edt_namedatetimenumber").text;
@@ -262,7 +262,7 @@ TEST(FormLogic, LiveStatusShowsTimeDateAndCount) {
 }
 
 TEST(FormLogic, CursorPreviewIsDrawnWhenTheCursorChanges) {
-  test::FakeDisplay display;
+  test::FakeCapturePath display;
   FakeForm form(display, nullptr);
   form.LiveStatusTick();
   EXPECT_EQ(form.previews, 0);
@@ -301,7 +301,7 @@ TEST(FormLogic, QualityFieldIsSetRightWhenTheFocusMovesOnInTheWindow) {
       {"edt_jpgquality", "250", false, "250"},   {"edt_name1", "", true, ""},
       {"edt_customtext", "250", true, "250"},
   };
-  test::FakeDisplay display;
+  test::FakeCapturePath display;
   FakeForm form(display, nullptr);
   for (const Case& c : cases) {
     form.At(c.control).text = c.text;
@@ -325,7 +325,7 @@ TEST(FormLogic, HiddenWindowWithoutATrayShowsItself) {
       {false, false, 0}, {false, false, 0}, {false, false, 1}, {true, false, 1},
       {false, false, 1}, {false, false, 1}, {false, false, 2},
   };
-  test::FakeDisplay display;
+  test::FakeCapturePath display;
   FakeForm form(display, nullptr);
   for (const Second& s : seconds) {
     form.visible = s.visible;
@@ -337,7 +337,7 @@ TEST(FormLogic, HiddenWindowWithoutATrayShowsItself) {
 
 // The focus goes back to the button a shot disabled, and only when it had it.
 TEST(FormLogic, ShotGivesTheButtonItsFocusBack) {
-  test::FakeDisplay display;
+  test::FakeCapturePath display;
   FakeForm form(display, nullptr);
   for (const bool hadFocus : {true, false}) {
     form.focused = hadFocus ? std::string(kShotButton) : "edt_name1";

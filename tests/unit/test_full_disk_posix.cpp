@@ -10,8 +10,8 @@
 #include <span>
 #include <string>
 
-#include "platform/core/byte_sink.h"
-#include "platform/core/exceptions.h"
+#include "core/byte_sink.h"
+#include "core/exceptions.h"
 #include "formats/png/png_writer.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/png_support.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/input_rules.h"
-#include "platform/core/exceptions.h"
+#include "core/exceptions.h"
 
 namespace pruvo {
 namespace {

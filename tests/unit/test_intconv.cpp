@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "platform/core/intconv.h"
+#include "core/intconv.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
-#include "platform/core/exceptions.h"
+#include "core/exceptions.h"
 
 namespace pruvo {
 namespace {

@@ -16,7 +16,7 @@
 #include <jpeglib.h>
 // clang-format on
 
-#include "platform/core/exceptions.h"
+#include "core/exceptions.h"
 #include "tests/support/jpeg_decode.h"
 #include "formats/jpeg/jpeg_writer.h"
 

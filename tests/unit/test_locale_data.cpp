@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/core/locale_data.h"
+#include "core/locale_data.h"
 #include "shot/datetime_format.h"
 #include "tests/support/format_samples.h"
 

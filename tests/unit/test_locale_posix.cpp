@@ -6,7 +6,7 @@
 #include <string>
 #include <type_traits>
 
-#include "platform/core/locale_posix.h"
+#include "core/locale_posix.h"
 #include "shot/datetime_format.h"
 #include "tests/support/format_samples.h"
 

@@ -18,7 +18,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "platform/core/locale_posix.h"
+#include "core/locale_posix.h"
 #include "shot/datetime_texts.h"
 
 namespace pruvo {

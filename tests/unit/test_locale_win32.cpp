@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/win32/locale_win32.h"
-#include "platform/win32/wide_text.h"
+#include "core/locale_win32.h"
+#include "core/wide_text.h"
 #include "shot/datetime_format.h"
 #include "shot/datetime_texts.h"
 #include "tests/support/format_samples.h"

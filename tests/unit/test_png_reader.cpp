@@ -14,7 +14,7 @@
 #include <optional>
 #include <random>
 
-#include "platform/core/exceptions.h"
+#include "core/exceptions.h"
 #include "formats/png/png_reader.h"
 #include "formats/png/png_writer.h"
 #include "tests/support/png_files.h"

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <optional>
 
-#include "platform/core/exceptions.h"
+#include "core/exceptions.h"
 #include "formats/png/png_writer.h"
 #include "tests/support/png_support.h"
 #include "tests/support/test_folder.h"

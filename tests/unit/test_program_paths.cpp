@@ -9,7 +9,7 @@
 #include <fstream>
 #include <vector>
 
-#include "platform/core/utf8_text.h"
+#include "core/utf8_text.h"
 
 namespace pruvo {
 namespace {

@@ -8,11 +8,11 @@
 #include <iterator>
 #include <optional>
 
-#include "platform/core/exceptions.h"
+#include "core/exceptions.h"
 #include "formats/png/png_writer.h"
 #include "shot/capture.h"
 #include "shot/shot_command.h"
-#include "tests/support/fake_display.h"
+#include "tests/support/fake_capture_path.h"
 #include "tests/support/fixed_controls.h"
 #include "formats/bmp/bmp_writer.h"
 #include "formats/jpeg/jpeg_writer.h"
@@ -22,7 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using test::FakeDisplay;
+using test::FakeCapturePath;
 
 std::vector<uint8_t> ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -48,7 +48,7 @@ class FakeControls : public FixedShotControls {
 };
 
 // The rectangle of the desktop a shot covers.
-Rect CoveredRect(const ShotControls& controls, FakeDisplay& display) {
+Rect CoveredRect(const ShotControls& controls, FakeCapturePath& display) {
   TBitmap bitmap = display.NewBitmap();
   CaptureScreen(bitmap, controls, display);
   return display.lastSource;
@@ -65,7 +65,7 @@ TEST(CoveredRect, TaskBarComesOffTheEdgeItIsDockedAt) {
       {{0, 0, 60, 1080}, {60, 0, 1920, 1080}},      // left
       {{1860, 0, 1920, 1080}, {0, 0, 1860, 1080}},  // right
   };
-  FakeDisplay display;
+  FakeCapturePath display;
   FakeControls controls;
   controls.removeTaskBar = true;
   for (const Case& c : cases) {
@@ -81,7 +81,7 @@ TEST(CoveredRect, TaskBarComesOffTheEdgeItIsDockedAt) {
 }
 
 TEST(CaptureScreen, SourcesAndWhatStaysWhite) {
-  FakeDisplay display;
+  FakeCapturePath display;
   FakeControls controls;
   TBitmap bitmap = display.NewBitmap();
 
@@ -119,7 +119,7 @@ TEST(CaptureScreen, SourcesAndWhatStaysWhite) {
 }
 
 TEST(CaptureScreen, AScreenThatShrankLeavesWhiteNotOldMemory) {
-  FakeDisplay display;
+  FakeCapturePath display;
   FakeControls controls;
   display.readable = Rect{0, 0, 1900, 1000};
   TBitmap bitmap = display.NewBitmap();
@@ -148,7 +148,7 @@ TEST(CaptureScreen, MarksFollowThePictureWhenItDoesNotStartAtTheOrigin) {
                         {{-1280, 0, 1920, 1080}, std::nullopt, {1280, 0}},
                         {{-1280, -300, 1920, 1080}, std::nullopt, {1280, 300}}};
   for (const Case& c : cases) {
-    FakeDisplay display;
+    FakeCapturePath display;
     FakeControls controls;
     controls.removeTaskBar = true;
     display.root = c.root;
@@ -162,7 +162,7 @@ TEST(CaptureScreen, MarksFollowThePictureWhenItDoesNotStartAtTheOrigin) {
     EXPECT_EQ(bitmap.GetPixel(500 + c.shift.x, 300 + c.shift.y), uint32_t(500 + 4096 * 300));
   }
   // A window shot's marks count from the window's corner.
-  FakeDisplay display;
+  FakeCapturePath display;
   FakeControls controls;
   controls.source = Source::WindowWithFrame;
   TBitmap window = display.NewBitmap();
@@ -172,12 +172,12 @@ TEST(CaptureScreen, MarksFollowThePictureWhenItDoesNotStartAtTheOrigin) {
 // The request a shot hands the path: the pointer drawn in only for the "Cursor" marker, the task
 // bar asked off only where the controls say.
 TEST(CaptureScreen, RequestFollowsTheControls) {
-  class RecordingDisplay : public FakeDisplay {
+  class RecordingPath : public FakeCapturePath {
    public:
     std::vector<CaptureRequest> requests;
-    Rect Take(const CaptureRequest& request, PictureFrame& picture, TBitmap& bitmap) override {
+    Rect Take(const CaptureRequest& request, PictureSizer& picture, TBitmap& bitmap) override {
       requests.push_back(request);
-      return FakeDisplay::Take(request, picture, bitmap);
+      return FakeCapturePath::Take(request, picture, bitmap);
     }
   };
   struct Case {
@@ -195,7 +195,7 @@ TEST(CaptureScreen, RequestFollowsTheControls) {
       {Source::WindowWithoutFrame, true, true, MarkerKind::Cursor, CaptureTarget::Window, true},
   };
   for (const Case& c : cases) {
-    RecordingDisplay display;
+    RecordingPath display;
     FakeControls controls;
     controls.source = c.source;
     controls.removeTaskBar = c.removeTaskBar;
@@ -221,7 +221,7 @@ class ShotCommandTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(folder_); }
 
   fs::path folder_;
-  FakeDisplay display_;
+  FakeCapturePath display_;
   FakeControls controls_;
 };
 

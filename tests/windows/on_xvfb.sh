@@ -58,7 +58,7 @@ Section "Screen"
   Identifier "screen"
   Device "dummy"
   DefaultDepth 24
-  SubSection "Display"
+  SubSection "CapturePath"
     Depth 24
     Virtual 1824 768
   EndSubSection

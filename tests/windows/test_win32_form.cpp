@@ -17,8 +17,8 @@
 #include "app/form_layout.h"
 #include "app/win32/win32_form.h"
 #include "platform/text/stamp_font.h"
-#include "platform/win32/wide_text.h"
-#include "platform/win32/win32_display.h"
+#include "core/wide_text.h"
+#include "platform/win32/gdi_path.h"
 #include "tests/support/bmp_file.h"
 #include "tests/windows/xwd_picture.h"
 
@@ -53,7 +53,7 @@ void Pump() {
 class Win32FormTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    display_ = OpenWin32Display();
+    display_ = OpenGdiPath();
     printScreen_ = OpenWin32PrintScreen();
     wchar_t temp[MAX_PATH] = {};
     GetTempPathW(MAX_PATH, temp);
@@ -117,7 +117,7 @@ class Win32FormTest : public ::testing::Test {
     SendMessageW(control, WM_CHAR, typed, 0);
   }
 
-  std::unique_ptr<Display> display_;
+  std::unique_ptr<CapturePath> display_;
   std::unique_ptr<PrintScreenSource> printScreen_;
   std::string folder_;
   std::unique_ptr<Win32Form> form_;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/bitmap.h"
+#include "core/bitmap.h"
 
 namespace pruvo {
 
