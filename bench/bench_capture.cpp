@@ -21,6 +21,7 @@
 #include "tests/support/fixed_controls.h"
 #include "shot/shot_command.h"
 #include "formats/bmp/bmp_writer.h"
+#include "tests/support/format_files.h"
 
 // Xlib last: its macros must not reach the project's headers.
 #include <X11/Xlib.h>

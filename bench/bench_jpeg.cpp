@@ -25,6 +25,7 @@
 #include "bench/ratio_reporter.h"
 #include "bench/screen_picture.h"
 #include "formats/jpeg/jpeg_writer.h"
+#include "tests/support/format_files.h"
 
 namespace pruvo {
 namespace {

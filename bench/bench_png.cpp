@@ -36,6 +36,7 @@
 #include "formats/png/png_writer.h"
 
 #include "bench/heap_counter.h"
+#include "tests/support/format_files.h"
 
 namespace pruvo {
 namespace {

@@ -14,7 +14,7 @@ jobs=$(nproc)
 #                   folder tests/LABEL), with `ctest --preset wayland`
 #   script FILE     bash FILE from the top of the tree, for a stage kept in a script of its own
 stage_list=(
-  "format  | stage_format   | product code against .clang-format, the GNOME Shell extension's against ESLint with GNOME Shell's rules"
+  "format  | stage_format   | product code against .clang-format and its layers (scripts/check-layers.sh), the GNOME Shell extension's against ESLint with GNOME Shell's rules"
   "unit    | stage_unit     | the unit tests (no display)"
   "desktop | stage_desktop  | the desktop tests, each on an X server of its own"
   "sway    | desktop sway   | the sway tests, each on a headless sway with a /tmp of its own"
@@ -62,6 +62,7 @@ stage_format() {
   mapfile -t sources < <(git ls-files 'app/*.cpp' 'app/*.h' 'core/*.cpp' 'core/*.h' 'platform/*.cpp' 'platform/*.h' \
     'shot/*.cpp' 'shot/*.h' 'formats/*.cpp' 'formats/*.h')
   clang-format --dry-run --Werror "${sources[@]}"
+  bash scripts/check-layers.sh
   bash scripts/lint-gnome-extension.sh
 }
 

@@ -80,8 +80,4 @@ void EncodeBmp(const TBitmap& bitmap, const BmpOptions&, ByteSink& sink) {
   }
 }
 
-void WriteBmpFile(const TBitmap& bitmap, const std::string& path) {
-  EncodeToFile(path, [&bitmap](ByteSink& sink) { EncodeBmp(bitmap, BmpOptions{}, sink); });
-}
-
 }  // namespace pruvo

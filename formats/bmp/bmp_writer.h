@@ -3,8 +3,6 @@
 // file at the bitmap's own depth.
 #pragma once
 
-#include <string>
-
 #include "formats/encoder.h"
 
 namespace pruvo {
@@ -16,10 +14,5 @@ struct BmpOptions {};
 // and the rows, bottom row first. Raises EOutOfResources for a picture too large for the format's
 // 32-bit sizes, and what the sink raises.
 void EncodeBmp(const TBitmap& bitmap, const BmpOptions& options, ByteSink& sink);
-
-// Makes the file before anything else (EncodeToFile: unnamed until it is complete, then given
-// its name, which must be free), and encodes the bitmap into it. Raises EFCreateError ("File
-// exists" for a name taken) and EWriteError; after a failure there is no file.
-void WriteBmpFile(const TBitmap& bitmap, const std::string& path);
 
 }  // namespace pruvo

@@ -221,10 +221,6 @@ void TJPEGImage::WriteToStream(ByteSink& sink) {
   sink.Write(std::as_bytes(std::span(data_)));
 }
 
-void WriteJpegFile(TJPEGImage& jpeg, const std::string& path) {
-  EncodeToFile(path, [&jpeg](ByteSink& sink) { jpeg.WriteToStream(sink); });
-}
-
 std::unique_ptr<TJPEGImage> BitmapToJpeg(const TBitmap& bitmap, uint8_t quality) {
   auto jpeg = std::make_unique<TJPEGImage>();
   jpeg->SetCompressionQuality(quality);

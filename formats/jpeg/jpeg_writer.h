@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "core/pixel_buffer.h"
@@ -14,12 +13,10 @@
 namespace pruvo {
 
 enum class TJPEGPixelFormat { jf24Bit, jf8Bit };
-enum class TJPEGPerformance { jpBestQuality, jpBestSpeed };
-enum class TJPEGScale { jsFullSize, jsHalf, jsQuarter, jsEighth };
 
 // A JPEG picture: its own 24-bit copy of the pixels, the settings, and the encoded stream once it
-// has been saved. Only the quality, grayscale and progressive-encoding settings reach the
-// encoder; the others govern decoding and are kept for it.
+// has been saved. The quality, grayscale and progressive-encoding settings reach the encoder; the
+// pixel format is the one a decoder would give back, and does not change the file.
 class TJPEGImage {
  public:
   // The 24-bit pixel format to start with: the writer knows no display, and the shot's object
@@ -38,14 +35,6 @@ class TJPEGImage {
   void SetProgressiveEncoding(bool on) { progressiveEncoding_ = on; }
   TJPEGPixelFormat PixelFormat() const { return pixelFormat_; }
   void SetPixelFormat(TJPEGPixelFormat format) { pixelFormat_ = format; }
-  TJPEGPerformance Performance() const { return performance_; }
-  void SetPerformance(TJPEGPerformance performance) { performance_ = performance; }
-  bool ProgressiveDisplay() const { return progressiveDisplay_; }
-  void SetProgressiveDisplay(bool on) { progressiveDisplay_ = on; }
-  TJPEGScale Scale() const { return scale_; }
-  void SetScale(TJPEGScale scale) { scale_ = scale; }
-  bool Smoothing() const { return smoothing_; }
-  void SetSmoothing(bool on) { smoothing_ = on; }
 
   // Takes the bitmap's pixels as 24-bit blue-green-red rows, bottom row first, and drops the
   // encoded data. The bitmap may be released afterwards.
@@ -72,10 +61,6 @@ class TJPEGImage {
   bool grayscale_ = false;
   bool progressiveEncoding_ = false;
   TJPEGPixelFormat pixelFormat_ = TJPEGPixelFormat::jf24Bit;
-  TJPEGPerformance performance_ = TJPEGPerformance::jpBestQuality;
-  bool progressiveDisplay_ = false;
-  TJPEGScale scale_ = TJPEGScale::jsFullSize;
-  bool smoothing_ = true;
 
   int width_ = 0;
   int height_ = 0;
@@ -86,12 +71,6 @@ class TJPEGImage {
   int encodedWidth_ = 0;
   int encodedHeight_ = 0;
 };
-
-// Makes the file before encoding (EncodeToFile: unnamed until it is complete, then given its
-// name, which must be free), then writes the whole stream in one write. Raises EFCreateError
-// ("File exists" for a name taken), EJPEG, EOutOfMemory and EWriteError ("Stream write error")
-// for a write that falls short; after a failure there is no file.
-void WriteJpegFile(TJPEGImage& jpeg, const std::string& path);
 
 // The shot's JPEG object: quality as given (the field's value modulo 256), the 8-bit pixel format
 // for decoding on a display of any depth (it does not change the file), and its own copy of the

@@ -13,7 +13,7 @@
 
 #include "core/bitmap.h"
 #include "core/exceptions.h"
-#include "platform/capture_path.h"
+#include "core/geometry.h"
 
 namespace pruvo {
 

@@ -72,8 +72,4 @@ void EncodePng(const TBitmap& bitmap, const PngOptions&, ByteSink& sink) {
   BitmapToPng(bitmap)->WriteToStream(sink);
 }
 
-void WritePngFile(const TPNGObject& png, const std::string& path) {
-  EncodeToFile(path, [&png](ByteSink& sink) { png.WriteToStream(sink); });
-}
-
 }  // namespace pruvo

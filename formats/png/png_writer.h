@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "formats/encoder.h"
@@ -85,12 +84,6 @@ class TPNGObject {
 
 // The PNG image object of a bitmap; releasing the bitmap is the caller's job.
 std::unique_ptr<TPNGObject> BitmapToPng(const TBitmap& bitmap);
-
-// Makes the file before anything else (EncodeToFile: unnamed until it is complete, then given
-// its name, which must be free), and writes the image into it. An empty image gives a file of 0
-// bytes. Raises EFCreateError ("File exists" for a name taken), EWriteError, EOutOfMemory and
-// EPNGError; after a failure there is no file.
-void WritePngFile(const TPNGObject& png, const std::string& path);
 
 // The shot's PNG takes the image object's defaults (Sub filter, level 7, IDAT chunks of 65535
 // bytes): there is nothing to choose.

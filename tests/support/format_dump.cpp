@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Writes every file format at every bitmap depth from fixed pictures into a folder, so that two
 // builds can be compared file by file (cmp, sha256sum): a change to the writers' shape must not
-// change one byte. Each file is written by the file functions the shot has always had; where the
-// formats share one encode shape (Encode*(bitmap, options, sink)), every file is written that way
-// too, under the same name with ".encode" before its extension, and must equal the first.
+// change one byte. Each file is written from its format's image object (tests/support/
+// format_files.h), and again through the encode shape the shot uses (Encode*(bitmap, options,
+// sink)) under the same name with ".encode" before its extension, which must equal the first.
 //
 //   format_dump FOLDER
 #include <cstdint>
@@ -16,18 +16,7 @@
 #include "core/bitmap.h"
 #include "core/byte_sink.h"
 
-#if __has_include("formats/bmp/bmp_writer.h")
-#include "formats/bmp/bmp_writer.h"
-#include "formats/jpeg/jpeg_writer.h"
-#include "formats/png/png_writer.h"
-#define PRUVO_ENCODE_SHAPE 1
-#else
-// The writers' places before they shared one folder.
-#include "platform/png/png_writer.h"
-#include "writers/bmp_writer.h"
-#include "writers/jpeg_writer.h"
-#define PRUVO_ENCODE_SHAPE 0
-#endif
+#include "tests/support/format_files.h"
 
 namespace pruvo {
 namespace {
@@ -99,17 +88,13 @@ void WriteAll(const TBitmap& b, const std::string& stem) {
   for (const int quality : kQualities) {
     const std::string q = stem + ".q" + std::to_string(quality);
     WriteJpegFile(*BitmapToJpeg(b, static_cast<uint8_t>(quality)), q + ".jpg");
-#if PRUVO_ENCODE_SHAPE
     const JpegOptions options{.quality = static_cast<uint8_t>(quality)};
     EncodeToFile(q + ".encode.jpg",
                  [&](ByteSink& sink) { EncodeJpeg(b, options, sink); });
-#endif
   }
   WritePngFile(*BitmapToPng(b), stem + ".png");
-#if PRUVO_ENCODE_SHAPE
   EncodeToFile(stem + ".encode.bmp", [&](ByteSink& sink) { EncodeBmp(b, BmpOptions{}, sink); });
   EncodeToFile(stem + ".encode.png", [&](ByteSink& sink) { EncodePng(b, PngOptions{}, sink); });
-#endif
 }
 
 }  // namespace
@@ -136,7 +121,7 @@ int main(int argc, char** argv) {
       }
     }
   }
-  std::printf("%d pictures, %zu JPEG qualities each, written by %s\n", pictures,
-              std::size(kQualities), PRUVO_ENCODE_SHAPE ? "both shapes" : "the file functions");
+  std::printf("%d pictures, %zu JPEG qualities each, written by both shapes\n", pictures,
+              std::size(kQualities));
   return 0;
 }

@@ -12,6 +12,7 @@
 
 #include "core/exceptions.h"
 #include "core/pixel_buffer.h"
+#include "tests/support/format_files.h"
 
 namespace pruvo {
 namespace {

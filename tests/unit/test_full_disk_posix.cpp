@@ -18,6 +18,7 @@
 #include "tests/support/test_folder.h"
 #include "formats/bmp/bmp_writer.h"
 #include "formats/jpeg/jpeg_writer.h"
+#include "tests/support/format_files.h"
 
 namespace pruvo {
 namespace {

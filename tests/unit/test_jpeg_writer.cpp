@@ -19,6 +19,7 @@
 #include "core/exceptions.h"
 #include "tests/support/jpeg_decode.h"
 #include "formats/jpeg/jpeg_writer.h"
+#include "tests/support/format_files.h"
 
 namespace pruvo {
 namespace {
@@ -331,10 +332,6 @@ TEST(JpegImage, Settings) {
   EXPECT_FALSE(fresh.Grayscale());
   EXPECT_FALSE(fresh.ProgressiveEncoding());
   EXPECT_EQ(fresh.PixelFormat(), TJPEGPixelFormat::jf24Bit);
-  EXPECT_EQ(fresh.Performance(), TJPEGPerformance::jpBestQuality);
-  EXPECT_FALSE(fresh.ProgressiveDisplay());
-  EXPECT_EQ(fresh.Scale(), TJPEGScale::jsFullSize);
-  EXPECT_TRUE(fresh.Smoothing());
 
   // The shot's object decodes at 8 bits whatever the display's depth.
   for (const PixelFormat format : {PixelFormat::Rgb32(), PixelFormat::Indexed(8)}) {

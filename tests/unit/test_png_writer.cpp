@@ -12,6 +12,7 @@
 #include "formats/png/png_writer.h"
 #include "tests/support/png_support.h"
 #include "tests/support/test_folder.h"
+#include "tests/support/format_files.h"
 
 namespace pruvo {
 namespace {

@@ -16,6 +16,7 @@
 #include "tests/support/fixed_controls.h"
 #include "formats/bmp/bmp_writer.h"
 #include "formats/jpeg/jpeg_writer.h"
+#include "tests/support/format_files.h"
 
 namespace pruvo {
 namespace {
