@@ -6,8 +6,8 @@
 # lintian finds nothing to warn of, that its AppStream metadata validates, and that making it
 # again gives the same bytes.
 # With "windows", it makes the Windows packages instead (both, given "deb windows"): the program
-# cross-built with mingw-w64 in a zip with the README and the licence, and its NSIS installer,
-# in build-windows/; it checks that the program imports the system's own DLLs only.
+# cross-built with mingw-w64 in a zip with the README, the pages it links and the licence, and its
+# NSIS installer, in build-windows/; it checks that the program imports the system's own DLLs only.
 # Usage: scripts/package.sh [deb] [windows]
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <regex>
 #include <thread>
+#include <vector>
 
 #include "tests/desktop/harness.h"
 
@@ -75,7 +76,25 @@ TEST(Installed, FilesOfAnInstalledProgram) {
   const fs::path prefix = dest.Path() / "opt/pruvo";
   EXPECT_TRUE(fs::exists(prefix / "bin/pruvo-screenshot"));
   EXPECT_TRUE(fs::exists(prefix / "lib/pruvo-screenshot/pruvo-screenshot-window.so"));
-  EXPECT_TRUE(fs::exists(prefix / "share/doc/pruvo-screenshot/README.md"));
+
+  // The README and, page by page, everything it links are installed where the links lead.
+  const fs::path doc = prefix / "share/doc/pruvo-screenshot";
+  std::vector<fs::path> pages = {doc / "README.md"};
+  const std::regex relativeLink(R"(\]\(([^):#\s]+)(?:#[^)]*)?\))");
+  for (size_t i = 0; i < pages.size(); ++i) {
+    ASSERT_TRUE(fs::exists(pages[i])) << pages[i];
+    const std::string text = ReadText(pages[i]);
+    for (std::sregex_iterator link(text.begin(), text.end(), relativeLink), end; link != end;
+         ++link) {
+      const fs::path target = (pages[i].parent_path() / (*link)[1].str()).lexically_normal();
+      EXPECT_TRUE(fs::exists(target)) << (*link)[1] << " in " << pages[i];
+      if (target.extension() == ".md" && fs::exists(target) &&
+          std::find(pages.begin(), pages.end(), target) == pages.end()) {
+        pages.push_back(target);
+      }
+    }
+  }
+  EXPECT_GT(pages.size(), 1u) << "the README links no page";
 
   // The desktop entry validates and starts the program where it was installed.
   const fs::path entry = prefix / "share/applications/net.pruvo.ScreenShot.desktop";
