@@ -7,6 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 jobs=$(nproc)
+. scripts/lib.sh
 
 # The stages, in order: name | what it runs | what it checks. What it runs is one of
 #   stage_NAME      a function below
@@ -124,16 +125,7 @@ stage_fuzz() {
 }
 
 bash scripts/install-deps.sh
-# Every build goes through the compiler cache, kept outside the work tree with paths taken from
-# it, so that a later run (and any clone) compiles only what changed. The Debian 13 stage uses
-# the same folder; its compiler is another, so nothing is shared by mistake.
-if command -v ccache >/dev/null; then
-  export CMAKE_C_COMPILER_LAUNCHER=${CMAKE_C_COMPILER_LAUNCHER:-ccache}
-  export CMAKE_CXX_COMPILER_LAUNCHER=${CMAKE_CXX_COMPILER_LAUNCHER:-ccache}
-  export CCACHE_DIR=${CCACHE_DIR:-/var/cache/pruvo-screenshot/ccache}
-  export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
-  mkdir -p "$CCACHE_DIR"
-fi
+use_compiler_cache
 for i in "${!names[@]}"; do
   wants "${names[$i]}" || continue
   echo "== ${names[$i]}: ${descriptions[$i]}"
