@@ -5,7 +5,6 @@
 # all.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$(pwd)
 jobs=$(nproc)
 . scripts/lib.sh
 
@@ -83,22 +82,20 @@ stage_package() {
   (cd build && ctest -L package --output-on-failure)
 }
 
-# Leaks at exit inside libraries that are not ours are named, one library each, in this file.
-export LSAN_OPTIONS="suppressions=$root/tests/support/lsan.supp"
+# The asan test preset sets the sanitizers' options, with the file that names the leaks at exit
+# inside libraries that are not ours.
 stage_asan() {
   build asan "under the sanitizers"
   echo "== unit tests under the sanitizers"
-  (cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest -L unit -j "$jobs" --output-on-failure)
+  ctest --preset asan -L unit -j "$jobs"
   echo "== desktop, sway, GNOME and Plasma tests under the sanitizers"
   # The program's output stays in each test's own folder, so every sanitizer report of any
-  # process goes to a file here, and any report fails the run.
+  # process goes to a file here (added to the preset's sanitizer options), and any report fails
+  # the run.
   reports=$(mktemp -d /tmp/pruvo-sanitizer-reports-XXXXXX)
   desktop_status=0
-  (cd build-asan &&
-    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:print_suppressions=0:log_path=$reports/asan \
-    UBSAN_OPTIONS=print_stacktrace=1:log_path=$reports/ubsan \
-    ctest -L desktop -j 2 --output-on-failure --timeout 300) || desktop_status=1
+  ASAN_OPTIONS=print_suppressions=0:log_path=$reports/asan UBSAN_OPTIONS=log_path=$reports/ubsan \
+    ctest --preset asan -L desktop -j 2 --timeout 300 || desktop_status=1
   if compgen -G "$reports/*" >/dev/null; then
     for report in "$reports"/*; do echo "--- $report"; head -n 80 "$report"; done
     desktop_status=1
