@@ -2,13 +2,14 @@
 # SPDX-License-Identifier: MIT
 # Installs what is missing, builds and runs the tests, in the stages of the list below.
 # Usage: scripts/test.sh [stage...]; the stages run in the list's order, and no stage runs them
-# all.
+# all. scripts/test.sh --list prints the list as a Markdown table.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 . scripts/lib.sh
 
-# The stages, in order: name | what it runs | what it checks. What it runs is one of
+# The stages, in order, written here alone (`scripts/test.sh --list` prints them for the docs):
+# name | what it runs | what it checks. What it runs is one of
 #   stage_NAME      a function below
 #   desktop LABEL   the default build, then the tests of one Wayland desktop (label LABEL, its
 #                   folder tests/LABEL), with `ctest --preset wayland`
@@ -16,12 +17,12 @@ jobs=$(nproc)
 stage_list=(
   "format  | stage_format   | product code against .clang-format, the GNOME Shell extension's against ESLint with GNOME Shell's rules"
   "unit    | stage_unit     | the unit tests (no display)"
-  "desktop | stage_desktop  | the desktop tests, each on an X server of its own"
-  "sway    | desktop sway   | the sway tests, each on a headless sway with a /tmp of its own"
-  "gnome   | desktop gnome  | the GNOME tests, on a headless gnome-shell shared by the tests of each program"
-  "plasma  | desktop plasma | the Plasma tests, on one headless KWin session for each test program"
-  "package | stage_package  | the Debian package, made and checked"
-  "asan    | stage_asan     | unit and desktop tests (X11, sway, GNOME, Plasma) again under AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer"
+  "desktop | stage_desktop  | the X11 desktop tests, each on an Xvfb of its own (\`tests/desktop\`)"
+  "sway    | desktop sway   | the sway tests, each on a headless sway with a \`/tmp\` of its own (\`tests/sway\`)"
+  "gnome   | desktop gnome  | the GNOME tests, on a headless gnome-shell shared by the tests of each program (\`tests/gnome\`)"
+  "plasma  | desktop plasma | the Plasma tests, on one headless KWin session for each test program (\`tests/plasma\`)"
+  "package | stage_package  | the Debian package, made, checked, installed, started on both kinds of desktop and removed"
+  "asan    | stage_asan     | the unit and desktop tests (X11, sway, GNOME, Plasma) again under AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer"
   "soak    | stage_soak     | 500 shots under the sanitizers"
   "fuzz    | stage_fuzz     | the fuzz targets for a bounded time"
   "windows  | script scripts/windows-stage.sh  | the 64-bit and 32-bit Windows builds (mingw-w64), each with its unit tests, the program on X desktops of one and two monitors, at 96 and 144 dots per inch, and its installer under Wine, in a fresh Wine prefix"
@@ -35,6 +36,12 @@ for line in "${stage_list[@]}"; do
   read -r name <<<"$name"; read -r run <<<"$run"; read -r description <<<"$description"
   names+=("$name") runs+=("$run") descriptions+=("$description")
 done
+if [ "${1:-}" = --list ]; then
+  echo "| Stage | What it checks |"
+  echo "| --- | --- |"
+  for i in "${!names[@]}"; do echo "| \`${names[$i]}\` | ${descriptions[$i]} |"; done
+  exit 0
+fi
 wanted=()
 for stage in "$@"; do
   [ "$stage" != wayland ] || stage=sway  # the sway stage's former name
