@@ -15,7 +15,7 @@ jobs=$(nproc)
 #                   folder tests/LABEL), with `ctest --preset wayland`
 #   script FILE     bash FILE from the top of the tree, for a stage kept in a script of its own
 stage_list=(
-  "format  | stage_format   | product code against .clang-format, the GNOME Shell extension's against ESLint with GNOME Shell's rules"
+  "format  | stage_format   | product code, tests, benchmarks and fuzz targets against \`.clang-format\`; the GNOME Shell extension's code against ESLint with GJS's and GNOME Shell's own rules (\`scripts/lint-gnome-extension.sh\`)"
   "unit    | stage_unit     | the unit tests (no display)"
   "desktop | stage_desktop  | the X11 desktop tests, each on an Xvfb of its own (\`tests/desktop\`)"
   "sway    | desktop sway   | the sway tests, each on a headless sway with a \`/tmp\` of its own (\`tests/sway\`)"
@@ -66,8 +66,9 @@ build() {
 }
 
 stage_format() {
-  mapfile -t sources < <(git ls-files 'app/*.cpp' 'app/*.h' 'core/*.cpp' 'core/*.h' 'platform/*.cpp' 'platform/*.h' \
-    'shot/*.cpp' 'shot/*.h' 'formats/*.cpp' 'formats/*.h')
+  local folders=(app core platform shot formats tests bench fuzz) patterns=() folder
+  for folder in "${folders[@]}"; do patterns+=("$folder/*.cpp" "$folder/*.h"); done
+  mapfile -t sources < <(git ls-files "${patterns[@]}")
   clang-format --dry-run --Werror "${sources[@]}"
   bash scripts/lint-gnome-extension.sh
 }
