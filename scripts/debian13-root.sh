@@ -2,8 +2,9 @@
 # SPDX-License-Identifier: MIT
 # A Debian 13 (trixie) root with its desktops (GNOME 48, sway 1.10) and build tools (GCC 14,
 # Qt 6.8), made once per machine and kept in a cache folder outside the work tree; made again
-# when its list of packages changes (the stamp holds the list's hash). Its package sources are
-# the machine's own with the suite changed, so it comes from the archive the machine trusts.
+# when its list of packages (debian13_root in scripts/lib.sh) changes (the stamp holds the
+# list's hash). Its package sources are the machine's own with the suite changed, so it comes
+# from the archive the machine trusts.
 #
 # Usage: scripts/debian13-root.sh make
 #        scripts/debian13-root.sh current          (whether the root is made and up to date)
@@ -19,30 +20,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tree=$(pwd)
+. scripts/lib.sh
 root=${PRUVO_DEBIAN13_ROOT:-/var/cache/pruvo-screenshot/debian13}
 suite=trixie
-
-packages=(
-  # The build: GCC 14, Qt 6.8 and the libraries the program links.
-  build-essential g++-14 cmake pkg-config git ccache
-  qt6-base-dev libgl-dev qt6-wayland
-  libx11-dev libxext-dev libxrandr-dev libxfixes-dev libxi-dev libx11-xcb-dev libxcb-shm0-dev
-  zlib1g-dev libjpeg62-turbo-dev libjpeg-turbo-progs libpng-dev
-  libfontconfig-dev libdbus-1-dev libwayland-dev libwayland-bin wayland-protocols
-  libgtest-dev libgmock-dev
-  locales-all fonts-dejavu-core fontconfig python3
-  # The package and its checks.
-  dpkg-dev file desktop-file-utils man-db lintian appstream librsvg2-bin
-  # sway 1.10 with its portal (which needs PipeWire) and the tools the tests use.
-  sway grim wtype pipewire dbus dbus-daemon dbus-bin libglib2.0-bin fuse3
-  xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk
-  # GNOME 48: a headless gnome-shell, its portal backend, the settings' dialog that binds a
-  # global shortcut, and GNOME's own screenshot tool.
-  gnome-shell xdg-desktop-portal-gnome gnome-control-center gnome-screenshot
-  gnome-shell-extension-appindicator
-  # The X11 desktop the installed package is also started on.
-  xvfb xauth openbox trayer xdotool x11-utils xclip
-)
 
 # Neither documentation nor translations: nothing here reads them, and unpacking them is much
 # of the time it takes to make the root.
@@ -52,7 +32,7 @@ path-exclude=/usr/share/locale/*
 path-exclude=/usr/share/help/*
 path-exclude=/usr/share/man/*'
 
-list_hash() { printf '%s\n' "$suite" "${packages[@]}" "$lean" | sha256sum | cut -d' ' -f1; }
+list_hash() { printf '%s\n' "$suite" "${debian13_root[@]}" "$lean" | sha256sum | cut -d' ' -f1; }
 stamp=$root/.pruvo-packages
 
 # The machine's entries of its own release, with the suite changed: a one-line or deb822 file on
@@ -179,11 +159,7 @@ make_root() {
   if current; then flock -u 8; return 0; fi
   local started=$SECONDS
   echo "== making the Debian 13 root in $root"
-  if ! command -v debootstrap >/dev/null; then
-    apt-get -o DPkg::Lock::Timeout=900 update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y -qq \
-      --no-install-recommends debootstrap >/dev/null
-  fi
+  command -v debootstrap >/dev/null || install_packages debootstrap
   local new=$root.new
   local entries=$root.entries
   mirror_entries "$entries"
@@ -215,7 +191,7 @@ make_root() {
   in_root "$new" apt-get update -qq >>"$root.log" 2>&1
   # What an earlier try cut short in the middle of an install is finished first.
   in_root "$new" dpkg --configure -a >>"$root.log" 2>&1
-  in_root "$new" eatmydata apt-get install -y -q --no-install-recommends "${packages[@]}" \
+  in_root "$new" eatmydata apt-get install -y -q --no-install-recommends "${debian13_root[@]}" \
     >>"$root.log" 2>&1 ||
     { tail -n 30 "$root.log" >&2; echo "installing in the root failed (log: $root.log)" >&2; exit 1; }
   in_root "$new" apt-get clean

@@ -9,15 +9,12 @@
 # Usage: scripts/debian13-stage.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
-export CMAKE_C_COMPILER_LAUNCHER=${CMAKE_C_COMPILER_LAUNCHER:-ccache}
-export CMAKE_CXX_COMPILER_LAUNCHER=${CMAKE_CXX_COMPILER_LAUNCHER:-ccache}
-# The compiler cache outlives the run's overlay: a folder of the machine's (bind-mounted into the
-# root), by default beside the root, with paths taken from the work tree so clones share it.
-export CCACHE_DIR=${CCACHE_DIR:-/var/cache/pruvo-screenshot/ccache}
-export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$(pwd)}
+. scripts/lib.sh
+# The compiler cache outlives the run's overlay: a folder of the machine's, bind-mounted into the
+# root, where the same settings come in.
+use_compiler_cache
 
 if [ "${1:-}" != --in-root ]; then
-  mkdir -p "$CCACHE_DIR"
   # A root still to be made is fetched and unpacked while the Debian 12 package compiles: the one
   # waits on the network and the disk, the other on the processors. A make that fails here is
   # tried again, and reported, by the run below; one the package's failure cuts short ends with
@@ -75,7 +72,7 @@ tests -L package
 
 echo "== the Debian 12 package on Debian 13"
 old=$(ls build/pruvo-screenshot_*.deb | head -n 1)
-if apt-get -o DPkg::Lock::Timeout=600 -y -q install "$(readlink -f "$old")" >"$build/debian12.log" 2>&1
+if apt_get -y -q install "$(readlink -f "$old")" >"$build/debian12.log" 2>&1
 then
   echo "Debian 13 installs Debian 12's package: shots with it on X11 and on sway"
   # The installed package's tests, told that the package is there for them as the package

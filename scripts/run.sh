@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Installs what is missing, builds and starts Pruvo ScreenShot.
+# Installs what building and running the program needs (debian12_program in scripts/lib.sh;
+# the test command installs the desktops it tests on), builds and starts Pruvo ScreenShot.
 # With a desktop ($DISPLAY set) the program starts there, in the tray.
 # Without one, an embedded virtual desktop (Xvfb, openbox, a trayer panel) is started, the
 # program starts on it, Print Screen is pressed once and the path of the file written is
 # printed; everything started here stops when the script is interrupted.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/lib.sh
 
-bash scripts/install-deps.sh
+install_packages "${debian12_program[@]}"
 cmake --preset default >/dev/null
 cmake --build --preset default -j "$(nproc)" --target pruvo-screenshot
 program="$(pwd)/build/app/pruvo-screenshot"
@@ -17,17 +19,13 @@ if [ -n "${DISPLAY:-}" ]; then
   exec "$program"
 fi
 
+. scripts/virtual-desktop.sh
 pids=()
-cleanup() {
-  # The program first, the X server last.
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-}
-trap cleanup EXIT
+# The program, in `pids` too, stops first, the X server last.
+trap stop_virtual_desktop EXIT
 trap 'exit 130' INT TERM
 
 logs=$(mktemp -d /tmp/pruvo-run-XXXXXX)
-. scripts/virtual-desktop.sh
 start_virtual_desktop "$logs"
 
 shots="$(dirname "$program")/ScreenShots"
@@ -35,7 +33,7 @@ listing() { ls -1 "$shots" 2>/dev/null || true; }
 before=$(listing)
 "$program" >"$logs/program.log" 2>&1 &
 program_pid=$!
-pids+=($program_pid)
+pids+=("$program_pid")
 # The program watches the key once its icon is in the panel.
 for _ in $(seq 150); do
   xdotool search --onlyvisible --classname pruvo-screenshot >/dev/null 2>&1 && break

@@ -2,26 +2,27 @@
 # SPDX-License-Identifier: MIT
 # Installs what is missing, builds and runs the tests, in the stages of the list below.
 # Usage: scripts/test.sh [stage...]; the stages run in the list's order, and no stage runs them
-# all.
+# all. scripts/test.sh --list prints the list as a Markdown table.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$(pwd)
 jobs=$(nproc)
+. scripts/lib.sh
 
-# The stages, in order: name | what it runs | what it checks. What it runs is one of
+# The stages, in order, written here alone (`scripts/test.sh --list` prints them for the docs):
+# name | what it runs | what it checks. What it runs is one of
 #   stage_NAME      a function below
 #   desktop LABEL   the default build, then the tests of one Wayland desktop (label LABEL, its
 #                   folder tests/LABEL), with `ctest --preset wayland`
 #   script FILE     bash FILE from the top of the tree, for a stage kept in a script of its own
 stage_list=(
-  "format  | stage_format   | product code against .clang-format and its layers (scripts/check-layers.sh), the GNOME Shell extension's against ESLint with GNOME Shell's rules"
+  "format  | stage_format   | product code, tests, benchmarks and fuzz targets against \`.clang-format\`, the layers' includes (\`scripts/check-layers.sh\`); the GNOME Shell extension's code against ESLint with GJS's and GNOME Shell's own rules (\`scripts/lint-gnome-extension.sh\`)"
   "unit    | stage_unit     | the unit tests (no display)"
-  "desktop | stage_desktop  | the desktop tests, each on an X server of its own"
-  "sway    | desktop sway   | the sway tests, each on a headless sway with a /tmp of its own"
-  "gnome   | desktop gnome  | the GNOME tests, on a headless gnome-shell shared by the tests of each program"
-  "plasma  | desktop plasma | the Plasma tests, on one headless KWin session for each test program"
-  "package | stage_package  | the Debian package, made and checked"
-  "asan    | stage_asan     | unit and desktop tests (X11, sway, GNOME, Plasma) again under AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer"
+  "desktop | stage_desktop  | the X11 desktop tests, each on an Xvfb of its own (\`tests/desktop\`)"
+  "sway    | desktop sway   | the sway tests, each on a headless sway with a \`/tmp\` of its own (\`tests/sway\`)"
+  "gnome   | desktop gnome  | the GNOME tests, on a headless gnome-shell shared by the tests of each program (\`tests/gnome\`)"
+  "plasma  | desktop plasma | the Plasma tests, on one headless KWin session for each test program (\`tests/plasma\`)"
+  "package | stage_package  | the Debian package, made, checked, installed, started on both kinds of desktop and removed"
+  "asan    | stage_asan     | the unit and desktop tests (X11, sway, GNOME, Plasma) again under AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer"
   "soak    | stage_soak     | 500 shots under the sanitizers"
   "fuzz    | stage_fuzz     | the fuzz targets for a bounded time"
   "windows  | script scripts/windows-stage.sh  | the 64-bit and 32-bit Windows builds (mingw-w64), each with its unit tests, the program on X desktops of one and two monitors, at 96 and 144 dots per inch, and its installer under Wine, in a fresh Wine prefix"
@@ -35,6 +36,12 @@ for line in "${stage_list[@]}"; do
   read -r name <<<"$name"; read -r run <<<"$run"; read -r description <<<"$description"
   names+=("$name") runs+=("$run") descriptions+=("$description")
 done
+if [ "${1:-}" = --list ]; then
+  echo "| Stage | What it checks |"
+  echo "| --- | --- |"
+  for i in "${!names[@]}"; do echo "| \`${names[$i]}\` | ${descriptions[$i]} |"; done
+  exit 0
+fi
 wanted=()
 for stage in "$@"; do
   [ "$stage" != wayland ] || stage=sway  # the sway stage's former name
@@ -59,8 +66,9 @@ build() {
 }
 
 stage_format() {
-  mapfile -t sources < <(git ls-files 'app/*.cpp' 'app/*.h' 'core/*.cpp' 'core/*.h' 'platform/*.cpp' 'platform/*.h' \
-    'shot/*.cpp' 'shot/*.h' 'formats/*.cpp' 'formats/*.h')
+  local folders=(app core platform shot formats tests bench fuzz) patterns=() folder
+  for folder in "${folders[@]}"; do patterns+=("$folder/*.cpp" "$folder/*.h"); done
+  mapfile -t sources < <(git ls-files "${patterns[@]}")
   clang-format --dry-run --Werror "${sources[@]}"
   bash scripts/check-layers.sh
   bash scripts/lint-gnome-extension.sh
@@ -83,22 +91,20 @@ stage_package() {
   (cd build && ctest -L package --output-on-failure)
 }
 
-# Leaks at exit inside libraries that are not ours are named, one library each, in this file.
-export LSAN_OPTIONS="suppressions=$root/tests/support/lsan.supp"
+# The asan test preset sets the sanitizers' options, with the file that names the leaks at exit
+# inside libraries that are not ours.
 stage_asan() {
   build asan "under the sanitizers"
   echo "== unit tests under the sanitizers"
-  (cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest -L unit -j "$jobs" --output-on-failure)
+  ctest --preset asan -L unit -j "$jobs"
   echo "== desktop, sway, GNOME and Plasma tests under the sanitizers"
   # The program's output stays in each test's own folder, so every sanitizer report of any
-  # process goes to a file here, and any report fails the run.
+  # process goes to a file here (added to the preset's sanitizer options), and any report fails
+  # the run.
   reports=$(mktemp -d /tmp/pruvo-sanitizer-reports-XXXXXX)
   desktop_status=0
-  (cd build-asan &&
-    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:print_suppressions=0:log_path=$reports/asan \
-    UBSAN_OPTIONS=print_stacktrace=1:log_path=$reports/ubsan \
-    ctest -L desktop -j 2 --output-on-failure --timeout 300) || desktop_status=1
+  ASAN_OPTIONS=print_suppressions=0:log_path=$reports/asan UBSAN_OPTIONS=log_path=$reports/ubsan \
+    ctest --preset asan -L desktop -j 2 --timeout 300 || desktop_status=1
   if compgen -G "$reports/*" >/dev/null; then
     for report in "$reports"/*; do echo "--- $report"; head -n 80 "$report"; done
     desktop_status=1
@@ -125,16 +131,7 @@ stage_fuzz() {
 }
 
 bash scripts/install-deps.sh
-# Every build goes through the compiler cache, kept outside the work tree with paths taken from
-# it, so that a later run (and any clone) compiles only what changed. The Debian 13 stage uses
-# the same folder; its compiler is another, so nothing is shared by mistake.
-if command -v ccache >/dev/null; then
-  export CMAKE_C_COMPILER_LAUNCHER=${CMAKE_C_COMPILER_LAUNCHER:-ccache}
-  export CMAKE_CXX_COMPILER_LAUNCHER=${CMAKE_CXX_COMPILER_LAUNCHER:-ccache}
-  export CCACHE_DIR=${CCACHE_DIR:-/var/cache/pruvo-screenshot/ccache}
-  export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
-  mkdir -p "$CCACHE_DIR"
-fi
+use_compiler_cache
 for i in "${!names[@]}"; do
   wants "${names[$i]}" || continue
   echo "== ${names[$i]}: ${descriptions[$i]}"

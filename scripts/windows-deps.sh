@@ -3,60 +3,35 @@
 # What the Windows program's cross-build needs: mingw-w64 (posix threads, 64 and 32 bits), zlib
 # for mingw, nasm for libjpeg-turbo's SIMD code, Wine (64 and 32 bits) to run the tests, NSIS for
 # the installer and the X server with its dummy video driver for the tests' two monitors, as
-# Debian packages; then libjpeg-turbo and libpng (from Debian's source packages;
-# libpng for the tests that decode PNG files) and GoogleTest (from the sources Debian ships in
-# /usr/src/googletest), cross-built static into the folder given, once, with the toolchain file
-# given (the 64-bit one by default): a later run finds them there.
+# Debian packages (windows_cross in scripts/lib.sh); then libjpeg-turbo and libpng (from Debian's
+# source packages; libpng for the tests that decode PNG files) and GoogleTest (from the sources
+# Debian ships in /usr/src/googletest), cross-built static into the folder given, once, with the
+# toolchain file given (the 64-bit one by default): a later run finds them there.
 # Usage: scripts/windows-deps.sh FOLDER [TOOLCHAIN_FILE]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 prefix=$(realpath -m "${1:?usage: $0 FOLDER}")
 jobs=$(nproc)
+. scripts/lib.sh
 
-SUDO=""
-if [ "$(id -u)" != 0 ]; then SUDO="sudo"; fi
-
-# The X server's dummy video driver and xrandr give the tests a desktop of two monitors that
-# Wine sees as two.
-packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
-  gcc-mingw-w64-i686-posix libz-mingw-w64-dev nasm
-  wine wine64 nsis googletest dpkg-dev cmake
-  xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils)
 # wine32 runs the 32-bit program. On a kernel that runs no 32-bit program it could not start, and
 # worse, Debian's `wine` would then pick it for every program, 64-bit ones too.
+packages=("${windows_cross[@]}")
 if "$root/scripts/kernel-runs-32-bit.sh"; then
   packages+=(wine32:i386)
-else
-  echo "This kernel runs no 32-bit x86 program (it has no IA32 emulation): wine32 cannot run" \
-    "here and is not installed; the 32-bit Windows tests cannot run on this machine." >&2
-fi
-apt_get() {
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get -o DPkg::Lock::Timeout=900 "$@"
-}
-missing=()
-for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed"; then
-    missing+=("$p")
-  fi
-done
-if [ "${#missing[@]}" -gt 0 ]; then
-  if [[ " ${missing[*]} " == *":i386 "* ]] &&
-    ! dpkg --print-foreign-architectures | grep -qx i386; then
-    echo "Adding the i386 architecture, for wine32"
-    $SUDO dpkg --add-architecture i386
-  fi
-  if [[ " ${missing[*]} " == *" wine32:i386 "* ]]; then
+  if [ -n "$(missing_packages wine32:i386)" ]; then
     # The i386 libraries must be the very versions of their amd64 twins: apt upgrades installed
     # amd64 libraries that lag behind the archive (tens of them on an image made from an older
     # point release) to the current ones along with wine32.
     echo "Installing wine32: this upgrades the installed amd64 libraries it shares to their" \
       "current point-release versions"
   fi
-  echo "Installing: ${missing[*]}"
-  apt_get update -qq
-  apt_get install -y -qq --no-install-recommends "${missing[@]}"
+else
+  echo "This kernel runs no 32-bit x86 program (it has no IA32 emulation): wine32 cannot run" \
+    "here and is not installed; the 32-bit Windows tests cannot run on this machine." >&2
 fi
+install_packages "${packages[@]}"
 
 toolchain=$(realpath "${2:-$root/cmake/mingw-w64-x86_64.cmake}")
 stamp=$prefix/.built
@@ -86,7 +61,7 @@ if ! has_sources; then
     echo >>"$mirror"
   done
   if grep -q '^Types:' "$mirror"; then
-    $SUDO install -m 644 "$mirror" /etc/apt/sources.list.d/pruvo-deb-src.sources
+    as_root install -m 644 "$mirror" /etc/apt/sources.list.d/pruvo-deb-src.sources
   fi
   : >"$mirror"
   for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
@@ -94,7 +69,7 @@ if ! has_sources; then
     sed -n -e 's/^deb\([[:space:]]\)/deb-src\1/p' "$file" >>"$mirror"
   done
   if [ -s "$mirror" ]; then
-    $SUDO install -m 644 "$mirror" /etc/apt/sources.list.d/pruvo-deb-src.list
+    as_root install -m 644 "$mirror" /etc/apt/sources.list.d/pruvo-deb-src.list
   fi
   rm -f "$mirror"
   apt_get update -qq
