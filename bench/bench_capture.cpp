@@ -14,14 +14,14 @@
 #include <filesystem>
 
 #include "bench/the_display.h"
+#include "formats/bmp/bmp_writer.h"
 #include "platform/capture_path.h"
 #include "platform/text/stamp_font.h"
-#include "tests/support/text_rendering_application.h"
 #include "shot/capture.h"
-#include "tests/support/fixed_controls.h"
 #include "shot/shot_command.h"
-#include "formats/bmp/bmp_writer.h"
+#include "tests/support/fixed_controls.h"
 #include "tests/support/format_files.h"
+#include "tests/support/text_rendering_application.h"
 
 // Xlib last: its macros must not reach the project's headers.
 #include <X11/Xlib.h>
@@ -37,7 +37,6 @@ using pruvo::TBitmap;
 using pruvo::WriteBmpFile;
 
 const std::string kFolder = "/tmp/pruvo-bench-shots/";
-
 
 void BM_CaptureScreen(benchmark::State& state) {
   pruvo::CapturePath& display = TheDisplay();
@@ -55,8 +54,9 @@ void BM_ShmGetImageFloor(benchmark::State& state) {
   const int screen = DefaultScreen(dpy);
   const int w = DisplayWidth(dpy, screen), h = DisplayHeight(dpy, screen);
   XShmSegmentInfo shm{};
-  XImage* image = XShmCreateImage(dpy, DefaultVisual(dpy, screen), unsigned(DefaultDepth(dpy, screen)), ZPixmap,
-                                  nullptr, &shm, unsigned(w), unsigned(h));
+  XImage* image =
+      XShmCreateImage(dpy, DefaultVisual(dpy, screen), unsigned(DefaultDepth(dpy, screen)), ZPixmap,
+                      nullptr, &shm, unsigned(w), unsigned(h));
   const size_t bytes = size_t(image->bytes_per_line) * size_t(h);
   shm.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
   shm.shmaddr = image->data = static_cast<char*>(shmat(shm.shmid, nullptr, 0));
@@ -88,7 +88,8 @@ TBitmap& CapturedScreen() {
     CaptureScreen(captured, controls, TheDisplay());
     TBitmap own = TheDisplay().NewBitmap();
     own.SetSizeUnfilled(captured.Width(), captured.Height());
-    for (int y = 0; y < captured.Height(); ++y) std::memcpy(own.Row(y), captured.Row(y), captured.RowBytes());
+    for (int y = 0; y < captured.Height(); ++y)
+      std::memcpy(own.Row(y), captured.Row(y), captured.RowBytes());
     return own;
   }();
   return bitmap;
@@ -116,12 +117,13 @@ void BM_PlainWrite(benchmark::State& state) {
   const TBitmap& bitmap = CapturedScreen();
   std::vector<uint8_t> bytes(54 + bitmap.ByteSize());
   for (int y = 0; y < bitmap.Height(); ++y) {
-    std::memcpy(bytes.data() + 54 + bitmap.RowBytes() * size_t(bitmap.Height() - 1 - y), bitmap.Row(y),
-                bitmap.RowBytes());
+    std::memcpy(bytes.data() + 54 + bitmap.RowBytes() * size_t(bitmap.Height() - 1 - y),
+                bitmap.Row(y), bitmap.RowBytes());
   }
   for (auto _ : state) {
     const int fd = open((kFolder + "plain.bmp").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0666);
-    if (write(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size())) state.SkipWithError("write");
+    if (write(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size()))
+      state.SkipWithError("write");
     close(fd);
   }
 }

@@ -30,12 +30,11 @@
 #include <string>
 #include <vector>
 
+#include "bench/heap_counter.h"
 #include "bench/picture_sizes.h"
 #include "bench/ratio_reporter.h"
 #include "bench/screen_picture.h"
 #include "formats/png/png_writer.h"
-
-#include "bench/heap_counter.h"
 #include "tests/support/format_files.h"
 
 namespace pruvo {

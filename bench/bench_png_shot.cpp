@@ -37,7 +37,6 @@ const std::string kFolder = "/tmp/pruvo-bench-png-shot-" + std::to_string(getpid
 // The file the shot command writes: folder, empty prefix, the fixed name middle, empty suffix.
 const std::string kShotFile = kFolder + " 00.00.00 01-01-00 0 .png";
 
-
 double FileBytes(const std::string& path) {
   std::error_code error;
   const auto size = std::filesystem::file_size(path, error);

@@ -25,10 +25,11 @@ int main() {
   pruvo::TBitmap picture(pruvo::PixelFormat::Rgb32());
   picture.SetSize(w, h);
   pruvo::bench::PaintDesktop(picture);
-  XImage* image = XCreateImage(dpy, DefaultVisual(dpy, screen), unsigned(depth), ZPixmap, 0, nullptr,
-                               unsigned(w), unsigned(h), 32, 0);
+  XImage* image = XCreateImage(dpy, DefaultVisual(dpy, screen), unsigned(depth), ZPixmap, 0,
+                               nullptr, unsigned(w), unsigned(h), 32, 0);
   image->data = static_cast<char*>(std::malloc(size_t(image->bytes_per_line) * size_t(h)));
-  for (int y = 0; y < h; ++y) std::memcpy(image->data + size_t(image->bytes_per_line) * y, picture.Row(y), size_t(w) * 4);
+  for (int y = 0; y < h; ++y)
+    std::memcpy(image->data + size_t(image->bytes_per_line) * y, picture.Row(y), size_t(w) * 4);
   const Window root = RootWindow(dpy, screen);
   Pixmap pixmap = XCreatePixmap(dpy, root, unsigned(w), unsigned(h), unsigned(depth));
   GC gc = XCreateGC(dpy, pixmap, 0, nullptr);

@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <vector>
 
-inline double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+inline double Fastest(const std::vector<double>& v) {
+  return *std::min_element(v.begin(), v.end());
+}
 
 #define PRUVO_SIZES                   \
   ->Args({1920, 1080})                \

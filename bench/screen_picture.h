@@ -22,7 +22,9 @@ inline void PaintDesktop(TBitmap& b, uint32_t seed = 1) {
   const int w = b.Width(), h = b.Height();
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
-      b.SetPixel(x, y, b.PixelOf({static_cast<uint8_t>(40 + 60 * y / h), static_cast<uint8_t>(70 + 50 * x / w), 140}));
+      b.SetPixel(x, y,
+                 b.PixelOf({static_cast<uint8_t>(40 + 60 * y / h),
+                            static_cast<uint8_t>(70 + 50 * x / w), 140}));
   const int windows = 6;
   for (int i = 0; i < windows; ++i) {
     const int ww = w / 3 + static_cast<int>(rng() % static_cast<unsigned>(w / 4));
@@ -36,14 +38,16 @@ inline void PaintDesktop(TBitmap& b, uint32_t seed = 1) {
       // A photo: smooth colour with noise.
       for (int y = y0 + 40; y < std::min(y0 + wh - 16, h); ++y)
         for (int x = x0 + 16; x < std::min(x0 + ww - 16, w); ++x)
-          b.SetPixel(x, y, b.PixelOf({static_cast<uint8_t>((x * 3 + rng() % 24) & 0xFF),
-                                      static_cast<uint8_t>((y * 2 + rng() % 24) & 0xFF),
-                                      static_cast<uint8_t>((x + y + rng() % 24) & 0xFF)}));
+          b.SetPixel(x, y,
+                     b.PixelOf({static_cast<uint8_t>((x * 3 + rng() % 24) & 0xFF),
+                                static_cast<uint8_t>((y * 2 + rng() % 24) & 0xFF),
+                                static_cast<uint8_t>((x + y + rng() % 24) & 0xFF)}));
       continue;
     }
     // Text: lines of 6 x 9 glyph cells with a few dark pixels each.
     for (int ty = y0 + 34; ty + 12 < std::min(y0 + wh, h); ty += 16) {
-      const int lineEnd = x0 + 12 + static_cast<int>(rng() % static_cast<unsigned>(std::max(ww - 24, 1)));
+      const int lineEnd =
+          x0 + 12 + static_cast<int>(rng() % static_cast<unsigned>(std::max(ww - 24, 1)));
       for (int tx = x0 + 12; tx + 6 < std::min(lineEnd, w); tx += 7) {
         if (rng() % 7 == 0) continue;  // a space
         const uint32_t glyph = static_cast<uint32_t>(rng());

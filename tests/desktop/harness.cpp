@@ -154,9 +154,8 @@ VirtualDesktop::VirtualDesktop(const DesktopOptions& options) : options_(options
                (folder_ / "dbus.log").string());
   WaitUntil([&] { return fs::exists(folder_ / "bus"); }, 10s, "the session bus");
   if (options.windowManager) {
-    windowManager_ =
-        Child({"openbox", "--sm-disable", "--config-file", OpenboxConfig(folder_)}, Environment(),
-              (folder_ / "openbox.log").string());
+    windowManager_ = Child({"openbox", "--sm-disable", "--config-file", OpenboxConfig(folder_)},
+                           Environment(), (folder_ / "openbox.log").string());
     // The manager is ready once it announces itself on the root window.
     WaitFor("xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'", 10s);
   }
@@ -176,9 +175,8 @@ void VirtualDesktop::StartPanel() {
                   "--SetPartialStrut", "true", "--widthtype", "percent", "--width", "100",
                   "--transparent", "false", "--tint", "0x404040", "--expand", "true"},
                  Environment(), (folder_ / "trayer.log").string());
-  WaitUntil([&] {
-    return WaitFor("xdotool search --class trayer >/dev/null", 0ms);
-  }, 30s, "the panel's window");
+  WaitUntil([&] { return WaitFor("xdotool search --class trayer >/dev/null", 0ms); }, 30s,
+            "the panel's window");
 }
 
 void VirtualDesktop::StopPanel() {
@@ -427,8 +425,8 @@ void Program::ShowWindow() {
   ClickTrayIcon();
   WaitUntil([&] { return Widgets()["btn_screenshot"].visible; }, 5s, "the window to show");
   const std::string id = std::to_string(Window().id);
-  WaitUntil([&] { return desktop_.WaitFor("xwininfo -id " + id + " | grep -q IsViewable", 0ms); }, 5s,
-            "the window to be mapped");
+  WaitUntil([&] { return desktop_.WaitFor("xwininfo -id " + id + " | grep -q IsViewable", 0ms); },
+            5s, "the window to be mapped");
 }
 
 void Program::HideWindow() {

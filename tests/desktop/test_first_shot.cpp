@@ -23,7 +23,9 @@ size_t Mismatches(const BmpFile& bmp, const std::vector<uint32_t>& screen, int w
         ++bad;
         x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
       }
-  if (bad) ADD_FAILURE() << "differing pixels within (" << x0 << ", " << y0 << ") - (" << x1 << ", " << y1 << ")";
+  if (bad)
+    ADD_FAILURE() << "differing pixels within (" << x0 << ", " << y0 << ") - (" << x1 << ", " << y1
+                  << ")";
   return bad;
 }
 
@@ -154,8 +156,10 @@ TEST(FirstShot, ActiveWindowWithAndWithoutItsFrame) {
     if (item == 1) {
       EXPECT_EQ(bmp.width, uint32_t(400 + left + right));
       EXPECT_EQ(bmp.height, 300 + top + bottom);
-      EXPECT_EQ(Mismatches(bmp, screen.ReadRoot(int(x - left), int(y - top), int(bmp.width), bmp.height),
-                           int(bmp.width)), 0u);
+      EXPECT_EQ(
+          Mismatches(bmp, screen.ReadRoot(int(x - left), int(y - top), int(bmp.width), bmp.height),
+                     int(bmp.width)),
+          0u);
     } else {
       EXPECT_EQ(bmp.width, 400u);
       EXPECT_EQ(bmp.height, 300);
@@ -177,8 +181,9 @@ TEST(FirstShot, FrameExtentsLargerThanTheScreenAreCutToTheDesktop) {
   program.Click("rdo_window_item1");
   program.HideWindow();
   desktop.Xdotool("windowactivate --sync " + std::to_string(window));
-  desktop.Run("xprop -id " + std::to_string(window) +
-              " -f _NET_FRAME_EXTENTS 32c -set _NET_FRAME_EXTENTS 4000000000,4000000000,3000000000,10");
+  desktop.Run(
+      "xprop -id " + std::to_string(window) +
+      " -f _NET_FRAME_EXTENTS 32c -set _NET_FRAME_EXTENTS 4000000000,4000000000,3000000000,10");
   desktop.Xdotool("sleep 0.3");
   const BmpFile bmp = ReadBmp(TakeOneShot(desktop, program));
   EXPECT_EQ(bmp.width, 1920u);
@@ -191,7 +196,8 @@ TEST(FirstShot, PrintScreenFollowsANewKeyboardMapping) {
   VirtualDesktop desktop;
   Program program(desktop);
   TakeOneShot(desktop, program);
-  desktop.Run("xmodmap -e 'keycode 107 = NoSymbol' -e 'keycode 218 = NoSymbol' -e 'keycode 200 = Print'");
+  desktop.Run(
+      "xmodmap -e 'keycode 107 = NoSymbol' -e 'keycode 218 = NoSymbol' -e 'keycode 200 = Print'");
   ASSERT_EQ(desktop.Run("xmodmap -pke | grep -c ' Print'").substr(0, 1), "1");
   desktop.Xdotool("sleep 0.3");
   const fs::path second = TakeOneShot(desktop, program);
@@ -214,7 +220,9 @@ TEST(FirstShot, NameAndAMissingShotFolder) {
   desktop.PressPrintScreen();
   const auto report = program.TakeFailureReport();
   ASSERT_TRUE(report.has_value());
-  EXPECT_TRUE(report->starts_with("Cannot create file \"" + program.ShotFolder().string() + "/pre ")) << *report;
+  EXPECT_TRUE(
+      report->starts_with("Cannot create file \"" + program.ShotFolder().string() + "/pre "))
+      << *report;
   EXPECT_TRUE(report->ends_with(" post.bmp\". No such file or directory.")) << *report;
   desktop.Xdotool("sleep 0.3");
   const auto widgets = program.Widgets();

@@ -212,8 +212,9 @@ TEST(Marks, DotStaysOnTheCursorWithTheTaskBarOffTheTopOrLeft) {
     EXPECT_EQ(ExpectPixels(bmp,
                            [&](int x, int y) {
                              const int sx = x + left, sy = y + top;
-                             return sx >= 500 && sx < 503 && sy >= 300 && sy < 303 ? kYellow
-                                                                                   : root[size_t(sy) * 1920 + sx];
+                             return sx >= 500 && sx < 503 && sy >= 300 && sy < 303
+                                        ? kYellow
+                                        : root[size_t(sy) * 1920 + sx];
                            }),
               0u);
   }

@@ -8,9 +8,9 @@
 #include <thread>
 
 #include "platform/text/stamp_font.h"
-#include "tests/support/text_rendering_application.h"
 #include "tests/desktop/harness.h"
 #include "tests/desktop/x_reference.h"
+#include "tests/support/text_rendering_application.h"
 
 namespace pruvo::test {
 namespace {

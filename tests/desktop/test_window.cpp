@@ -79,10 +79,9 @@ std::vector<std::pair<int, int>> InkBands(const std::vector<uint32_t>& pixels, i
                                           int height) {
   std::map<uint32_t, size_t> counts;
   for (const uint32_t p : pixels) ++counts[p];
-  const uint32_t background =
-      std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) {
-        return a.second < b.second;
-      })->first;
+  const uint32_t background = std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) {
+                                return a.second < b.second;
+                              })->first;
   std::vector<std::pair<int, int>> bands;
   for (int y = 0; y < height; ++y) {
     const auto row = pixels.begin() + ptrdiff_t(y) * width;
@@ -494,8 +493,9 @@ TEST(Window, PrintScreenHelpMenuAndClosing) {
     const WidgetInfo text = program.Widgets()["MessageText"];
     ASSERT_GT(text.height, 0);
     XReference screen(desktop.DisplayName());
-    const auto bands = InkBands(screen.ReadRoot(text.globalX, text.globalY, text.width, text.height),
-                                text.width, text.height);
+    const auto bands =
+        InkBands(screen.ReadRoot(text.globalX, text.globalY, text.width, text.height), text.width,
+                 text.height);
     ASSERT_EQ(bands.size(), 2u) << "the sentence and the year";
     EXPECT_NEAR(bands[1].first - bands[0].first, text.height * 3 / 4.0, 1.5);
   }
@@ -542,13 +542,13 @@ TEST(Window, TheIconOutlivesAPanelRestart) {
   EXPECT_TRUE(Eventually([&] { return !program.Window().visible; }));
 }
 
-
 // The clients the window manager keeps, bottom to top.
 std::vector<unsigned long> Stacking(const VirtualDesktop& desktop) {
   const std::string out = desktop.Run("xprop -root -notype _NET_CLIENT_LIST_STACKING");
   const std::regex id("0x[0-9a-fA-F]+");
   std::vector<unsigned long> ids;
-  for (auto it = std::sregex_iterator(out.begin(), out.end(), id); it != std::sregex_iterator(); ++it)
+  for (auto it = std::sregex_iterator(out.begin(), out.end(), id); it != std::sregex_iterator();
+       ++it)
     ids.push_back(std::stoul(it->str(), nullptr, 16));
   return ids;
 }
@@ -557,7 +557,7 @@ unsigned long ActiveWindow(const VirtualDesktop& desktop) {
   const std::string out = desktop.Run("xprop -root -notype _NET_ACTIVE_WINDOW");
   std::smatch m;
   return std::regex_search(out, m, std::regex("0x[0-9a-fA-F]+")) ? std::stoul(m.str(), nullptr, 16)
-                                                                  : 0;
+                                                                 : 0;
 }
 
 // What the user needs of an open box: above the window, frame and all on the screen, the active
@@ -582,8 +582,8 @@ void ExpectInFront(const VirtualDesktop& desktop, Program& program, unsigned lon
     return x - left >= 0 && y - top >= 0 && x + w + right <= desktop.Width() &&
            y + h + bottom <= desktop.Height();
   });
-  EXPECT_TRUE(onScreen) << "frame " << x - left << "," << y - top << " to " << x + w + right
-                        << "," << y + h + bottom << " on a screen of " << desktop.Width() << "x"
+  EXPECT_TRUE(onScreen) << "frame " << x - left << "," << y - top << " to " << x + w + right << ","
+                        << y + h + bottom << " on a screen of " << desktop.Width() << "x"
                         << desktop.Height();
 }
 
@@ -734,8 +734,8 @@ TEST(Window, PrintScreenFiresWhileABoxIsOpen) {
   fs::create_directory(program.ShotFolder());
   PressPrintScreen(desktop);
   EXPECT_EQ(program.WaitForShots(1).size(), 1u);
-  EXPECT_TRUE(Eventually(
-      [&] { return program.Widgets()["edt_namedatetimenumber"].text.ends_with(" 3"); }));
+  EXPECT_TRUE(
+      Eventually([&] { return program.Widgets()["edt_namedatetimenumber"].text.ends_with(" 3"); }));
   ASSERT_TRUE(program.TakeFailureReport().has_value());
   ASSERT_TRUE(program.TakeFailureReport().has_value());
 

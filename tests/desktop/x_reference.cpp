@@ -12,16 +12,22 @@
 namespace pruvo::test {
 
 namespace {
-::Display* D(void* p) { return static_cast<::Display*>(p); }
+::Display* D(void* p) {
+  return static_cast<::Display*>(p);
+}
 }  // namespace
 
 XReference::XReference(const std::string& display) : display_(XOpenDisplay(display.c_str())) {
   if (!display_) throw std::runtime_error("cannot open " + display);
 }
 
-XReference::~XReference() { XCloseDisplay(D(display_)); }
+XReference::~XReference() {
+  XCloseDisplay(D(display_));
+}
 
-int XReference::Depth() const { return DefaultDepth(D(display_), DefaultScreen(D(display_))); }
+int XReference::Depth() const {
+  return DefaultDepth(D(display_), DefaultScreen(D(display_)));
+}
 
 void XReference::PaintRootPattern() {
   ::Display* dpy = D(display_);
@@ -37,7 +43,8 @@ void XReference::PaintRootPattern() {
     for (int stripe = 0; stripe * 8 < h; ++stripe) {
       unsigned long pixel;
       if (visual->c_class == TrueColor) {
-        const unsigned r = (band * 37) & 0xFF, g = (stripe * 23) & 0xFF, b = ((band + stripe) * 11) & 0xFF;
+        const unsigned r = (band * 37) & 0xFF, g = (stripe * 23) & 0xFF,
+                       b = ((band + stripe) * 11) & 0xFF;
         auto place = [](unsigned v, unsigned long mask) {
           int shift = 0;
           while (!((mask >> shift) & 1)) ++shift;
@@ -45,7 +52,8 @@ void XReference::PaintRootPattern() {
           while ((mask >> (shift + width)) & 1) ++width;
           return ((unsigned long)(v >> (8 - width)) << shift) & mask;
         };
-        pixel = place(r, visual->red_mask) | place(g, visual->green_mask) | place(b, visual->blue_mask);
+        pixel =
+            place(r, visual->red_mask) | place(g, visual->green_mask) | place(b, visual->blue_mask);
       } else {
         pixel = (unsigned long)(band * 7 + stripe * 3) % (1ul << Depth());
       }
@@ -88,10 +96,12 @@ void XReference::PaintRootNoise(uint32_t seed) {
 
 std::vector<uint32_t> XReference::ReadRootPixels(int x, int y, int width, int height) {
   ::Display* dpy = D(display_);
-  XImage* image = XGetImage(dpy, DefaultRootWindow(dpy), x, y, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+  XImage* image = XGetImage(dpy, DefaultRootWindow(dpy), x, y, unsigned(width), unsigned(height),
+                            AllPlanes, ZPixmap);
   std::vector<uint32_t> pixels(size_t(width) * size_t(height));
   for (int j = 0; j < height; ++j)
-    for (int i = 0; i < width; ++i) pixels[size_t(j) * width + i] = uint32_t(XGetPixel(image, i, j));
+    for (int i = 0; i < width; ++i)
+      pixels[size_t(j) * width + i] = uint32_t(XGetPixel(image, i, j));
   XDestroyImage(image);
   return pixels;
 }
@@ -104,7 +114,8 @@ std::vector<uint32_t> XReference::Colormap() {
   for (int i = 0; i < n; ++i) colours[i].pixel = unsigned(i);
   XQueryColors(dpy, DefaultColormap(dpy, screen), colours.data(), n);
   std::vector<uint32_t> out;
-  for (const XColor& c : colours) out.push_back(uint32_t(c.red >> 8) << 16 | uint32_t(c.green >> 8) << 8 | (c.blue >> 8));
+  for (const XColor& c : colours)
+    out.push_back(uint32_t(c.red >> 8) << 16 | uint32_t(c.green >> 8) << 8 | (c.blue >> 8));
   return out;
 }
 
@@ -132,11 +143,13 @@ std::vector<uint32_t> XReference::ReadRoot(int x, int y, int width, int height) 
     return out & 0xFF;
   };
   for (uint32_t& p : pixels)
-    p = channel(p, visual->red_mask) << 16 | channel(p, visual->green_mask) << 8 | channel(p, visual->blue_mask);
+    p = channel(p, visual->red_mask) << 16 | channel(p, visual->green_mask) << 8 |
+        channel(p, visual->blue_mask);
   return pixels;
 }
 
-unsigned long XReference::CreateWindow(int x, int y, int width, int height, uint32_t rgb, const std::string& title) {
+unsigned long XReference::CreateWindow(int x, int y, int width, int height, uint32_t rgb,
+                                       const std::string& title) {
   ::Display* dpy = D(display_);
   const int screen = DefaultScreen(dpy);
   XColor colour{};
@@ -144,8 +157,8 @@ unsigned long XReference::CreateWindow(int x, int y, int width, int height, uint
   colour.green = uint16_t(((rgb >> 8) & 0xFF) * 257);
   colour.blue = uint16_t((rgb & 0xFF) * 257);
   XAllocColor(dpy, DefaultColormap(dpy, screen), &colour);
-  const Window w = XCreateSimpleWindow(dpy, RootWindow(dpy, screen), x, y, unsigned(width), unsigned(height), 0, 0,
-                                       colour.pixel);
+  const Window w = XCreateSimpleWindow(dpy, RootWindow(dpy, screen), x, y, unsigned(width),
+                                       unsigned(height), 0, 0, colour.pixel);
   XStoreName(dpy, w, title.c_str());
   XSizeHints hints{};
   hints.flags = USPosition | PPosition | USSize;
@@ -167,15 +180,17 @@ void XReference::Geometry(unsigned long window, int* x, int* y, int* width, int*
   *height = a.height;
 }
 
-void XReference::FrameExtents(unsigned long window, long* left, long* right, long* top, long* bottom) {
+void XReference::FrameExtents(unsigned long window, long* left, long* right, long* top,
+                              long* bottom) {
   ::Display* dpy = D(display_);
   Atom type;
   int format;
   unsigned long n, after;
   unsigned char* data = nullptr;
   *left = *right = *top = *bottom = 0;
-  if (XGetWindowProperty(dpy, window, XInternAtom(dpy, "_NET_FRAME_EXTENTS", False), 0, 4, False, XA_CARDINAL,
-                         &type, &format, &n, &after, &data) == Success && data && n == 4) {
+  if (XGetWindowProperty(dpy, window, XInternAtom(dpy, "_NET_FRAME_EXTENTS", False), 0, 4, False,
+                         XA_CARDINAL, &type, &format, &n, &after, &data) == Success &&
+      data && n == 4) {
     const long* v = reinterpret_cast<const long*>(data);
     *left = v[0];
     *right = v[1];
@@ -185,6 +200,8 @@ void XReference::FrameExtents(unsigned long window, long* left, long* right, lon
   if (data) XFree(data);
 }
 
-void XReference::Sync() { XSync(D(display_), False); }
+void XReference::Sync() {
+  XSync(D(display_), False);
+}
 
 }  // namespace pruvo::test

@@ -29,7 +29,8 @@ class XReference {
   std::vector<uint32_t> ReadRootPixels(int x, int y, int width, int height);
   std::vector<uint32_t> Colormap();  // 0xRRGGBB per entry of the default colormap
   // A plain top-level window of the test, filled with one colour; gives its id.
-  unsigned long CreateWindow(int x, int y, int width, int height, uint32_t rgb, const std::string& title);
+  unsigned long CreateWindow(int x, int y, int width, int height, uint32_t rgb,
+                             const std::string& title);
   // The window's client area and its frame, in root coordinates.
   void Geometry(unsigned long window, int* x, int* y, int* width, int* height);
   void FrameExtents(unsigned long window, long* left, long* right, long* top, long* bottom);

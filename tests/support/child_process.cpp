@@ -5,8 +5,8 @@
 #include <grp.h>
 #include <sched.h>
 #include <sys/mount.h>
-#include <sys/stat.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -87,8 +87,7 @@ bool WriteFile(const char* path, const std::string& text) {
 bool MakePrivateTmp(const PrivateTmpPlan& plan) {
   if (plan.ownUserNamespace) {
     // Without root the mounts need a user namespace, in which the child keeps its own ids.
-    if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 ||
-        !WriteFile("/proc/self/setgroups", "deny") ||
+    if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 || !WriteFile("/proc/self/setgroups", "deny") ||
         !WriteFile("/proc/self/uid_map", plan.uidMap) ||
         !WriteFile("/proc/self/gid_map", plan.gidMap)) {
       return false;
@@ -145,8 +144,8 @@ std::vector<std::string> EnterMountsOf(pid_t pid) {
   const std::string process = std::to_string(pid);
   std::vector<std::string> command = {"nsenter", "--mount=/proc/" + process + "/ns/mnt"};
   if (UserNamespaceOf(process) != UserNamespaceOf("self")) {
-    command.insert(command.begin() + 1, {"--user=/proc/" + process + "/ns/user",
-                                         "--preserve-credentials"});
+    command.insert(command.begin() + 1,
+                   {"--user=/proc/" + process + "/ns/user", "--preserve-credentials"});
   }
   return command;
 }
@@ -226,7 +225,8 @@ Child::Child(const std::vector<std::string>& argv, const std::map<std::string, s
   if (options.mountsOf) {
     const std::string process = std::to_string(*options.mountsOf);
     joinMounts = "/proc/" + process + "/ns/mnt";
-    if (UserNamespaceOf(process) != UserNamespaceOf("self")) joinUser = "/proc/" + process + "/ns/user";
+    if (UserNamespaceOf(process) != UserNamespaceOf("self"))
+      joinUser = "/proc/" + process + "/ns/user";
   }
 
   const pid_t parent = getpid();

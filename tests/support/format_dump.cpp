@@ -15,7 +15,6 @@
 
 #include "core/bitmap.h"
 #include "core/byte_sink.h"
-
 #include "tests/support/format_files.h"
 
 namespace pruvo {
@@ -40,9 +39,9 @@ struct Depth {
 };
 
 const Depth kDepths[] = {
-    {"rgb32", PixelFormat::Rgb32()},     {"bgr24", PixelFormat::Bgr24()},
-    {"rgb565", PixelFormat::Rgb565()},   {"rgb555", PixelFormat::Rgb555()},
-    {"idx8", PixelFormat::Indexed(8)},   {"idx4", PixelFormat::Indexed(4)},
+    {"rgb32", PixelFormat::Rgb32()},   {"bgr24", PixelFormat::Bgr24()},
+    {"rgb565", PixelFormat::Rgb565()}, {"rgb555", PixelFormat::Rgb555()},
+    {"idx8", PixelFormat::Indexed(8)}, {"idx4", PixelFormat::Indexed(4)},
     {"idx1", PixelFormat::Indexed(1)},
 };
 
@@ -59,8 +58,8 @@ std::vector<RgbQuad> Palette(int bits) {
 // "gradient": smooth colour ramps with a few hard-edged blocks, as a desktop has; "noise":
 // every pixel from the generator, which deflates badly and so spans several IDAT chunks.
 TBitmap Picture(const Depth& depth, const std::string& kind, int width, int height) {
-  TBitmap b(depth.format, depth.format.IsIndexed() ? Palette(depth.format.bitsPerPixel)
-                                                   : std::vector<RgbQuad>{});
+  TBitmap b(depth.format,
+            depth.format.IsIndexed() ? Palette(depth.format.bitsPerPixel) : std::vector<RgbQuad>{});
   b.SetSize(width, height);
   Numbers n(static_cast<uint32_t>(width * 7919 + height));
   for (int y = 0; y < height; ++y) {
@@ -89,8 +88,7 @@ void WriteAll(const TBitmap& b, const std::string& stem) {
     const std::string q = stem + ".q" + std::to_string(quality);
     WriteJpegFile(*BitmapToJpeg(b, static_cast<uint8_t>(quality)), q + ".jpg");
     const JpegOptions options{.quality = static_cast<uint8_t>(quality)};
-    EncodeToFile(q + ".encode.jpg",
-                 [&](ByteSink& sink) { EncodeJpeg(b, options, sink); });
+    EncodeToFile(q + ".encode.jpg", [&](ByteSink& sink) { EncodeJpeg(b, options, sink); });
   }
   WritePngFile(*BitmapToPng(b), stem + ".png");
   EncodeToFile(stem + ".encode.bmp", [&](ByteSink& sink) { EncodeBmp(b, BmpOptions{}, sink); });

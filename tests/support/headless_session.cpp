@@ -2,8 +2,8 @@
 #include "tests/support/headless_session.h"
 
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <png.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -14,9 +14,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 #include <array>
 #include <cstdio>
-#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <regex>
@@ -54,8 +54,8 @@ void Sleep(std::chrono::milliseconds d) {
 }  // namespace
 
 HeadlessSession::HeadlessSession(const std::string& script,
-                                 const std::vector<std::string>& arguments,
-                                 const std::string& name, Tmp tmp) {
+                                 const std::vector<std::string>& arguments, const std::string& name,
+                                 Tmp tmp) {
   std::string pattern = "/tmp/pruvo-" + name + "-XXXXXX";
   folder_ = mkdtemp(pattern.data());
   GiveToSessionUser(folder_);
@@ -118,7 +118,8 @@ void HeadlessSession::InstallDesktopEntry(const fs::path& program, const std::st
   {
     std::ofstream entry(applications / "net.pruvo.ScreenShot.desktop");
     entry << "[Desktop Entry]\nType=Application\nName=Pruvo ScreenShot\nExec=" << program.string()
-          << "\n" << extra;
+          << "\n"
+          << extra;
   }
   for (fs::path p = applications; p != folder_; p = p.parent_path()) GiveToSessionUser(p);
   GiveToSessionUser(applications / "net.pruvo.ScreenShot.desktop");
@@ -146,7 +147,8 @@ CommandResult HeadlessSession::Run(const std::string& command) const {
   CommandResult result;
   std::array<char, 4096> buffer;
   size_t n = 0;
-  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) result.output.append(buffer.data(), n);
+  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+    result.output.append(buffer.data(), n);
   const int status = pclose(pipe);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
@@ -255,7 +257,8 @@ std::string WaylandProgram::Log() const {
 std::vector<fs::path> WaylandProgram::Shots() const {
   std::vector<fs::path> shots;
   std::error_code error;
-  for (const auto& entry : fs::directory_iterator(ShotFolder(), error)) shots.push_back(entry.path());
+  for (const auto& entry : fs::directory_iterator(ShotFolder(), error))
+    shots.push_back(entry.path());
   std::sort(shots.begin(), shots.end());
   return shots;
 }
@@ -357,11 +360,12 @@ void WaylandProgram::ActivateTrayItem() const {
   const std::regex item("'(:[0-9.]+)@?(/[^']*)'");
   Poll(
       [&] {
-        items = session_.Run(
-                            "gdbus call --session --dest org.kde.StatusNotifierWatcher "
-                            "--object-path /StatusNotifierWatcher --method "
-                            "org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher "
-                            "RegisteredStatusNotifierItems")
+        items = session_
+                    .Run(
+                        "gdbus call --session --dest org.kde.StatusNotifierWatcher "
+                        "--object-path /StatusNotifierWatcher --method "
+                        "org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher "
+                        "RegisteredStatusNotifierItems")
                     .output;
         return std::regex_search(items, match, item);
       },
@@ -516,7 +520,8 @@ HeadlessSession::Picture ReadJpegFile(const fs::path& path) {
   picture.rgb.resize(size_t(picture.width) * picture.height);
   for (int y = 0; y < picture.height; ++y) {
     const auto* row = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
-    for (int x = 0; x < picture.width; ++x) picture.rgb[size_t(y) * picture.width + x] = row[x] & 0xFFFFFFu;
+    for (int x = 0; x < picture.width; ++x)
+      picture.rgb[size_t(y) * picture.width + x] = row[x] & 0xFFFFFFu;
   }
   return picture;
 }

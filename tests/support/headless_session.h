@@ -9,8 +9,8 @@
 #include <sys/types.h>
 
 #include <chrono>
-#include <functional>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -117,7 +117,8 @@ class WaylandProgram {
   std::map<std::string, Widget> Widgets();
   bool WindowVisible();
   // The failure report's text, if one is open.
-  std::optional<std::string> FailureReport(std::chrono::milliseconds timeout = std::chrono::seconds(5));
+  std::optional<std::string> FailureReport(
+      std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
   // The tray item's Activate call, as a left click on the icon in a panel makes it.
   void ActivateTrayItem() const;

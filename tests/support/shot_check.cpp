@@ -54,7 +54,8 @@ void CheckBmp(const Bytes& b, uint32_t width, uint32_t height) {
              std::to_string(static_cast<int32_t>(Le32(b, 22))));
   Expect(Le16(b, 26) == 1, "planes not 1");
   const uint32_t bits = Le16(b, 28);
-  Expect(bits == 8 || bits == 16 || bits == 24 || bits == 32, "bits per pixel " + std::to_string(bits));
+  Expect(bits == 8 || bits == 16 || bits == 24 || bits == 32,
+         "bits per pixel " + std::to_string(bits));
   Expect(Le32(b, 30) == 0, "compressed");
   const size_t stored = size_t(width) * bits / 8;
   const size_t row = (stored + 3) / 4 * 4;
@@ -64,7 +65,8 @@ void CheckBmp(const Bytes& b, uint32_t width, uint32_t height) {
   Expect(Le32(b, 34) == 0 || Le32(b, 34) == row * height, "image size field");
   Expect(b.size() == offset + row * height, "pixel bytes do not fill the file");
   for (size_t y = 0; y < height; ++y) {
-    for (size_t i = stored; i < row; ++i) Expect(b[offset + y * row + i] == 0, "row padding not zero");
+    for (size_t i = stored; i < row; ++i)
+      Expect(b[offset + y * row + i] == 0, "row padding not zero");
   }
 }
 

@@ -5,15 +5,14 @@
 // window (the top-level widget holding the shot button) once the event loop runs.
 #include <sys/socket.h>
 #include <unistd.h>
-
 #include <xcb/xcb.h>
 
 #include <QAbstractButton>
 #include <QAbstractNativeEventFilter>
-#include <QGuiApplication>
 #include <QApplication>
 #include <QFile>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSaveFile>
@@ -38,8 +37,8 @@ class SyncCounter : public QAbstractNativeEventFilter {
  public:
   explicit SyncCounter(xcb_connection_t* connection) {
     const char name[] = "_PRUVO_TEST_SYNC";
-    xcb_intern_atom_reply_t* reply =
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
     if (reply) atom_ = reply->atom;
     std::free(reply);
   }

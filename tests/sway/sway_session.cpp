@@ -21,8 +21,7 @@ WaylandSession::WaylandSession(int width, int height, bool tray, Seat seat)
 void WaylandSession::MovePointer(int x, int y) const {
   const std::string display = Environment()["POINTER_DISPLAY"];
   if (display.empty()) throw std::logic_error("the session has no pointer");
-  Check("DISPLAY=" + display + " xdotool mousemove " + std::to_string(x) + " " +
-        std::to_string(y));
+  Check("DISPLAY=" + display + " xdotool mousemove " + std::to_string(x) + " " + std::to_string(y));
 }
 
 void WaylandSession::PressPrint() const {
@@ -47,7 +46,9 @@ HeadlessSession::Picture WaylandSession::Grim(const std::string& geometry,
                      (geometry.empty() ? std::string() : "-g " + ShellQuote(geometry) + " "));
 }
 
-HeadlessSession::Picture WaylandSession::GrimWithPointer() const { return GrimPicture("-c "); }
+HeadlessSession::Picture WaylandSession::GrimWithPointer() const {
+  return GrimPicture("-c ");
+}
 
 HeadlessSession::Picture WaylandSession::GrimPicture(const std::string& options) const {
   return Settled("grim", [&] {

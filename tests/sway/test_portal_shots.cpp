@@ -16,7 +16,8 @@ namespace fs = std::filesystem;
 // The mean difference of a channel between 8 x 8 block averages of the picture and of the
 // reference moved `dx` pixels to the right: JPEG keeps each block's average closely, even where
 // it drops the noise within.
-double BlockError(const WaylandSession::Picture& got, const WaylandSession::Picture& want, int dx = 0) {
+double BlockError(const WaylandSession::Picture& got, const WaylandSession::Picture& want,
+                  int dx = 0) {
   double sum = 0;
   size_t count = 0;
   for (int by = 0; by + 8 <= got.height; by += 8)

@@ -54,7 +54,8 @@ TEST(SessionShots, TrayItemActivateTogglesTheWindowWhoseCursorControlsAreOff) {
   WaylandProgram program(session, {}, {{"WAYLAND_DISPLAY", "wayland-filtered"}});
   EXPECT_FALSE(program.WindowVisible());
   program.ActivateTrayItem();
-  EXPECT_TRUE(program.WindowVisible() || (std::this_thread::sleep_for(500ms), program.WindowVisible()));
+  EXPECT_TRUE(program.WindowVisible() ||
+              (std::this_thread::sleep_for(500ms), program.WindowVisible()));
   auto widgets = program.Widgets();
   // The pointer's place is not a client's to know on Wayland, and the portal's picture has no
   // pointer: nothing to mark.
@@ -90,7 +91,8 @@ TEST(SessionShots, ShotWithThePortalGoneIsAFailureReportAndNoFile) {
 
   const CommandResult shot = program.Shot();
   EXPECT_EQ(shot.status, 1);
-  EXPECT_NE(shot.output.find("No screenshot portal is available"), std::string::npos) << shot.output;
+  EXPECT_NE(shot.output.find("No screenshot portal is available"), std::string::npos)
+      << shot.output;
   EXPECT_EQ(program.FailureReport(), "No screenshot portal is available.");
   EXPECT_TRUE(program.Shots().empty());
   std::this_thread::sleep_for(300ms);
@@ -112,20 +114,26 @@ TEST(SessionShots, ShotTheDesktopRefusesIsAFailureReportAndNoFile) {
                 (bin / "grim").string() + " && chmod 755 " + (bin / "grim").string() +
                 " && dbus-update-activation-environment PATH=" + bin.string() + ":$PATH");
   const std::string backend = "org.freedesktop.impl.portal.desktop.wlr";
-  const std::string owner = session.Run(
-      "gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus "
-      "--method org.freedesktop.DBus.GetConnectionUnixProcessID " + backend).output;
+  const std::string owner = session
+                                .Run(
+                                    "gdbus call --session --dest org.freedesktop.DBus "
+                                    "--object-path /org/freedesktop/DBus "
+                                    "--method org.freedesktop.DBus.GetConnectionUnixProcessID " +
+                                    backend)
+                                .output;
   std::smatch pid;
   if (std::regex_search(owner, pid, std::regex("uint32 (\\d+)"))) {
-    session.Check("kill " + pid[1].str() + "; for i in $(seq 50); do gdbus call --session --dest "
+    session.Check("kill " + pid[1].str() +
+                  "; for i in $(seq 50); do gdbus call --session --dest "
                   "org.freedesktop.DBus --object-path /org/freedesktop/DBus --method "
-                  "org.freedesktop.DBus.NameHasOwner " + backend +
-                  " | grep -q false && exit 0; sleep 0.1; done; exit 1");
+                  "org.freedesktop.DBus.NameHasOwner " +
+                  backend + " | grep -q false && exit 0; sleep 0.1; done; exit 1");
   }
 
   const CommandResult shot = program.Shot();
   EXPECT_EQ(shot.status, 1);
-  EXPECT_NE(shot.output.find("The desktop refused the screenshot"), std::string::npos) << shot.output;
+  EXPECT_NE(shot.output.find("The desktop refused the screenshot"), std::string::npos)
+      << shot.output;
   EXPECT_EQ(program.FailureReport(), "The desktop refused the screenshot.");
   EXPECT_TRUE(program.Shots().empty());
 }
@@ -150,7 +158,8 @@ TEST(SessionShots, RemovingTheTaskBarTakesSwaysBarOff) {
 
 TEST(SessionShots, TwoOutputsGiveOnePictureOfBoth) {
   WaylandSession session(1280, 720);
-  session.Check("swaymsg create_output && swaymsg output HEADLESS-2 resolution 800x600 position 1280 0");
+  session.Check(
+      "swaymsg create_output && swaymsg output HEADLESS-2 resolution 800x600 position 1280 0");
   session.PaintPattern();
   WaylandProgram program(session);
   const auto reference = session.Grim();
@@ -184,7 +193,8 @@ TEST(SessionShots, ActiveWindowOnSwayIsCroppedToTheFocusedWindow) {
     const auto shots = program.WaitForShots(before + 1);
     ASSERT_EQ(shots.size(), before + 1);
     const Bmp bmp = ReadBmpFile(shots.back());
-    const int x = item == 1 ? placed->x : placed->clientX, y = item == 1 ? placed->y : placed->clientY;
+    const int x = item == 1 ? placed->x : placed->clientX,
+              y = item == 1 ? placed->y : placed->clientY;
     const int w = item == 1 ? placed->width : placed->clientWidth;
     const int h = item == 1 ? placed->height : placed->clientHeight;
     ASSERT_EQ(bmp.width, w);
@@ -199,7 +209,8 @@ TEST(SessionShots, ActiveWindowOnSwayIsCroppedToTheFocusedWindow) {
     for (int py = 0; py < h; ++py)
       for (int px = 0; px < w; ++px)
         if (bmp.rgb[size_t(py) * w + px] != reference.rgb[size_t(py) * w + px])
-          x0 = std::min(x0, px), y0 = std::min(y0, py), x1 = std::max(x1, px), y1 = std::max(y1, py);
+          x0 = std::min(x0, px), y0 = std::min(y0, py), x1 = std::max(x1, px),
+          y1 = std::max(y1, py);
     EXPECT_LT(Mismatches(bmp.rgb, reference.rgb), bmp.rgb.size() / 50)
         << x0 << "," << y0 << " - " << x1 << "," << y1;
   }

@@ -1,6 +1,4 @@
 // SPDX-License-Identifier: MIT
-#include "formats/bmp/bmp_writer.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -12,6 +10,7 @@
 
 #include "core/exceptions.h"
 #include "core/pixel_buffer.h"
+#include "formats/bmp/bmp_writer.h"
 #include "tests/support/format_files.h"
 
 namespace pruvo {
@@ -61,7 +60,9 @@ TEST_F(BmpWriter, RowPaddingIsZeroOverDirtyMemory) {
     int width;
     size_t pixelBytes;
   };
-  const Case cases[] = {{PixelFormat::Indexed(8), 3, 3}, {PixelFormat::Rgb555(), 1, 2}, {PixelFormat::Indexed(8), 5, 5}};
+  const Case cases[] = {{PixelFormat::Indexed(8), 3, 3},
+                        {PixelFormat::Rgb555(), 1, 2},
+                        {PixelFormat::Indexed(8), 5, 5}};
   for (const Case& c : cases) {
     TBitmap b(c.format, std::vector<RgbQuad>(256));
     b.SetSizeUnfilled(c.width, 4);
@@ -88,11 +89,10 @@ TEST_F(BmpWriter, GoldenBytesAt32Bits) {
   WriteBmpFile(b, Path("a.bmp"));
   const std::vector<uint8_t> expected = {
       'B', 'M', 78, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,  // file header
-      40, 0, 0, 0, 3, 0, 0, 0, 2, 0, 0, 0, 1, 0, 32, 0, 0, 0, 0, 0, 24, 0, 0, 0,
-      0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // information header
+      40, 0, 0, 0, 3, 0, 0, 0, 2, 0, 0, 0, 1, 0, 32, 0, 0, 0, 0, 0, 24, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+      0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // information header
       // bottom row first: white, black, (128, 64, 32); then red, green, blue
-      255, 255, 255, 0, 0, 0, 0, 0, 32, 64, 128, 0,
-      0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0};
+      255, 255, 255, 0, 0, 0, 0, 0, 32, 64, 128, 0, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0};
   EXPECT_EQ(ReadFile(Path("a.bmp")), expected);
 }
 
@@ -106,12 +106,9 @@ TEST_F(BmpWriter, RowPaddingAtEveryDepth) {
   std::vector<RgbQuad> grey(256);
   for (int i = 0; i < 256; ++i) grey[i] = {uint8_t(i), uint8_t(i), uint8_t(i), 0};
   const Case cases[] = {
-      {PixelFormat::Rgb32(), 1920, 1080, 7680, 32},
-      {PixelFormat::Bgr24(), 1, 3, 4, 24},
-      {PixelFormat::Rgb565(), 1366, 2, 2732, 16},
-      {PixelFormat::Rgb565(), 1365, 2, 2732, 16},
-      {PixelFormat::Rgb555(), 1365, 2, 2732, 16},
-      {PixelFormat::Indexed(8), 800, 600, 800, 8},
+      {PixelFormat::Rgb32(), 1920, 1080, 7680, 32}, {PixelFormat::Bgr24(), 1, 3, 4, 24},
+      {PixelFormat::Rgb565(), 1366, 2, 2732, 16},   {PixelFormat::Rgb565(), 1365, 2, 2732, 16},
+      {PixelFormat::Rgb555(), 1365, 2, 2732, 16},   {PixelFormat::Indexed(8), 800, 600, 800, 8},
       {PixelFormat::Indexed(8), 3, 1, 4, 8},
   };
   for (const Case& c : cases) {
@@ -159,7 +156,8 @@ TEST_F(BmpWriter, SixteenBitDisplaysAreWrittenFiveFiveFive) {
     const std::vector<uint8_t> f = ReadFile(Path("s.bmp"));
     ASSERT_EQ(f.size(), 54u + 8 * 2);
     // Bottom row: white, black, (128, 64, 32) -> 5-bit 16, 8, 4; top row: red, green, blue.
-    const uint16_t expected[2][3] = {{0x7FFF, 0x0000, 16 << 10 | 8 << 5 | 4}, {0x7C00, 0x03E0, 0x001F}};
+    const uint16_t expected[2][3] = {{0x7FFF, 0x0000, 16 << 10 | 8 << 5 | 4},
+                                     {0x7C00, 0x03E0, 0x001F}};
     for (int row = 0; row < 2; ++row)
       for (int x = 0; x < 3; ++x)
         EXPECT_EQ(Le16(f, 54 + 8 * row + 2 * x), expected[row][x]) << row << "," << x;

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The form logic over a front end of the test's own: controls as plain fields made from the
 // control table, timers as flags.
-#include "app/form_logic.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +9,7 @@
 #include <map>
 
 #include "app/form_layout.h"
+#include "app/form_logic.h"
 #include "core/exceptions.h"
 #include "tests/support/fake_capture_path.h"
 
@@ -108,9 +107,7 @@ class FakeForm : public FormLogic {
   void RunKeyPoll(bool run) override { pollRunning = run; }
 
  private:
-  const Control& Find(std::string_view name) const {
-    return const_cast<FakeForm*>(this)->At(name);
-  }
+  const Control& Find(std::string_view name) const { return const_cast<FakeForm*>(this)->At(name); }
 };
 
 TEST(FormLogic, SettingsComeFromTheirControls) {
@@ -192,8 +189,8 @@ TEST(FormLogic, EachFreshPressClicksTheEnabledButtonOnce) {
     int clicks;
   };
   const Case cases[] = {
-      {false, true, 0}, {true, true, 1}, {false, true, 1}, {true, false, 1}, {false, false, 1},
-      {true, true, 2},  {true, true, 3},
+      {false, true, 0},  {true, true, 1}, {false, true, 1}, {true, false, 1},
+      {false, false, 1}, {true, true, 2}, {true, true, 3},
   };
   test::FakeCapturePath display;
   FakePrintScreen key;
@@ -296,9 +293,9 @@ TEST(FormLogic, QualityFieldIsSetRightWhenTheFocusMovesOnInTheWindow) {
     std::string after;
   };
   const Case cases[] = {
-      {"edt_jpgquality", "", true, "100"},       {"edt_jpgquality", "250", true, "100"},
-      {"edt_jpgquality", "75", true, "75"},      {"edt_jpgquality", "", false, ""},
-      {"edt_jpgquality", "250", false, "250"},   {"edt_name1", "", true, ""},
+      {"edt_jpgquality", "", true, "100"},     {"edt_jpgquality", "250", true, "100"},
+      {"edt_jpgquality", "75", true, "75"},    {"edt_jpgquality", "", false, ""},
+      {"edt_jpgquality", "250", false, "250"}, {"edt_name1", "", true, ""},
       {"edt_customtext", "250", true, "250"},
   };
   test::FakeCapturePath display;
@@ -378,8 +375,8 @@ TEST(FormLogic, ControlsTheDisplayCannotServeAreDisabled) {
       {true, true, false, true, Never, {"cb_taskbar"}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.window << c.frame << c.taskBar << c.readsPointer << " "
-                                    << int(c.drawn));
+    SCOPED_TRACE(testing::Message()
+                 << c.window << c.frame << c.taskBar << c.readsPointer << " " << int(c.drawn));
     PointerlessDisplay display;
     display.can.window = c.window;
     display.can.frame = c.frame;

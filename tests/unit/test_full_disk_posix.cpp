@@ -12,13 +12,13 @@
 
 #include "core/byte_sink.h"
 #include "core/exceptions.h"
-#include "formats/png/png_writer.h"
-#include "tests/support/file_size_limit.h"
-#include "tests/support/png_support.h"
-#include "tests/support/test_folder.h"
 #include "formats/bmp/bmp_writer.h"
 #include "formats/jpeg/jpeg_writer.h"
+#include "formats/png/png_writer.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/format_files.h"
+#include "tests/support/png_support.h"
+#include "tests/support/test_folder.h"
 
 namespace pruvo {
 namespace {

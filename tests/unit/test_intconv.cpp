@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "core/intconv.h"
-
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
 #include "core/exceptions.h"
+#include "core/intconv.h"
 
 namespace pruvo {
 namespace {
@@ -20,7 +19,7 @@ TEST(IntConv, TableOfTexts) {
   const Case cases[] = {
       {"0", 0},
       {"12", 12},
-      {"  12", 12},          // leading spaces are skipped
+      {"  12", 12},  // leading spaces are skipped
       {"+7", 7},
       {"-7", -7},
       {"007", 7},
@@ -37,10 +36,10 @@ TEST(IntConv, TableOfTexts) {
       {"0X1F", 31},
       {"-$10", -16},
       {"+0x10", 16},
-      {"$FFFFFFFF", -1},     // eight digits are a 32-bit pattern
+      {"$FFFFFFFF", -1},  // eight digits are a 32-bit pattern
       {"$80000000", INT32_MIN},
       {"-$FFFFFFFF", 1},
-      {"$000000001", 1},     // leading zeros are not significant
+      {"$000000001", 1},  // leading zeros are not significant
       {"$100000000", std::nullopt},
       {"$", std::nullopt},
       {"0x", std::nullopt},
@@ -52,7 +51,7 @@ TEST(IntConv, TableOfTexts) {
       {"+-1", std::nullopt},
       {"12 ", std::nullopt},  // nothing may follow
       {"1 2", std::nullopt},
-      {"\t12", std::nullopt}, // only the space counts as a blank
+      {"\t12", std::nullopt},  // only the space counts as a blank
       {"abc", std::nullopt},
       {"1.5", std::nullopt},
       {"1e3", std::nullopt},

@@ -17,9 +17,9 @@
 // clang-format on
 
 #include "core/exceptions.h"
-#include "tests/support/jpeg_decode.h"
 #include "formats/jpeg/jpeg_writer.h"
 #include "tests/support/format_files.h"
+#include "tests/support/jpeg_decode.h"
 
 namespace pruvo {
 namespace {

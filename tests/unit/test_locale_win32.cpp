@@ -77,7 +77,8 @@ SystemTexts SystemsOwnTexts(const wchar_t* locale, const DateTimeMoment& moment)
 // The name field's date and time texts in each locale are what the system writes for it, with
 // the program's separators: morning and afternoon, one-digit and two-digit days and months.
 TEST(WindowsLocales, TextsAreTheSystemsShortDateAndTime) {
-  const DateTimeMoment moments[] = {kWorked, {2026, 12, 3, 9, 7, 5, 0, 4}, {2024, 2, 29, 0, 0, 0, 0, 4}};
+  const DateTimeMoment moments[] = {
+      kWorked, {2026, 12, 3, 9, 7, 5, 0, 4}, {2024, 2, 29, 0, 0, 0, 0, 4}};
   for (const wchar_t* locale : {L"en-US", L"de-DE", L"ja-JP", L"th-TH", L"ar-SA"}) {
     const DateTimeTexts texts(LoadFormatSettingsFromLocaleName(locale));
     for (const DateTimeMoment& moment : moments) {

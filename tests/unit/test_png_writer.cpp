@@ -10,9 +10,9 @@
 
 #include "core/exceptions.h"
 #include "formats/png/png_writer.h"
+#include "tests/support/format_files.h"
 #include "tests/support/png_support.h"
 #include "tests/support/test_folder.h"
-#include "tests/support/format_files.h"
 
 namespace pruvo {
 namespace {

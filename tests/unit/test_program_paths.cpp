@@ -1,6 +1,4 @@
 // SPDX-License-Identifier: MIT
-#include "app/program_paths.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,6 +7,7 @@
 #include <fstream>
 #include <vector>
 
+#include "app/program_paths.h"
 #include "core/utf8_text.h"
 
 namespace pruvo {
@@ -72,7 +71,10 @@ TEST(Utf8Prefix, NeverSplitsACharacter) {
   EXPECT_EQ(Utf8Prefix("abc", 2), "ab");
   EXPECT_EQ(Utf8Prefix("äöü", 2), "äö");
   EXPECT_EQ(Utf8Prefix("a\xE2\x82", 5), "a\xE2\x82");  // a broken character is kept whole
-  EXPECT_EQ(Utf8Prefix("a\xE2" "bc", 2), "a\xE2");   // a stray lead byte takes nothing after it
+  EXPECT_EQ(Utf8Prefix("a\xE2"
+                       "bc",
+                       2),
+            "a\xE2");  // a stray lead byte takes nothing after it
 }
 
 }  // namespace

@@ -9,13 +9,13 @@
 #include <optional>
 
 #include "core/exceptions.h"
+#include "formats/bmp/bmp_writer.h"
+#include "formats/jpeg/jpeg_writer.h"
 #include "formats/png/png_writer.h"
 #include "shot/capture.h"
 #include "shot/shot_command.h"
 #include "tests/support/fake_capture_path.h"
 #include "tests/support/fixed_controls.h"
-#include "formats/bmp/bmp_writer.h"
-#include "formats/jpeg/jpeg_writer.h"
 #include "tests/support/format_files.h"
 
 namespace pruvo {

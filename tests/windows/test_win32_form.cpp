@@ -16,8 +16,8 @@
 
 #include "app/form_layout.h"
 #include "app/win32/win32_form.h"
-#include "platform/text/stamp_font.h"
 #include "core/wide_text.h"
+#include "platform/text/stamp_font.h"
 #include "platform/win32/gdi_path.h"
 #include "tests/support/bmp_file.h"
 #include "tests/windows/xwd_picture.h"
@@ -316,8 +316,9 @@ TEST_F(Win32FormTest, ShotHoldsEveryMonitorAndTheStampOnThePrimary) {
       if (onAWindow(x, y)) continue;
       const uint32_t colour = shot.Colour(x, y);
       const bool stamp = x >= left && x < right && y >= top && y < bottom;
-      const bool ok = stamp ? colour == 0 || colour == 0xFFFFFF || colour == (root.At(x, y) & 0xFFFFFF)
-                            : colour == (root.At(x, y) & 0xFFFFFF);
+      const bool ok =
+          stamp ? colour == 0 || colour == 0xFFFFFF || colour == (root.At(x, y) & 0xFFFFFF)
+                : colour == (root.At(x, y) & 0xFFFFFF);
       if (!ok && ++wrong <= 5) ADD_FAILURE() << "pixel " << x << "," << y << " differs";
     }
   }
