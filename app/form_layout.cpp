@@ -79,10 +79,10 @@ constexpr SettingControl kSettings[] = {
     {CaptureSource, "rdo_window"},
     {RemoveTaskBar, "cb_taskbar"},
     {FileType, "rdo_filetype"},
-    {JpegQuality, "edt_jpgquality"},
-    {NamePrefix, "edt_name1"},
+    {JpegQuality, "edt_jpgquality", TypedKeys::JpegQuality},
+    {NamePrefix, "edt_name1", TypedKeys::FileName},
     {NameMiddle, "edt_namedatetimenumber"},
-    {NameSuffix, "edt_name2"},
+    {NameSuffix, "edt_name2", TypedKeys::FileName},
     {IncludeCursor, "cb_includecursor"},
     {Marker, "rdo_cursor"},
     {DotColour, "shp_colour"},
@@ -109,12 +109,41 @@ std::span<const std::string_view> FormTabOrder() {
   return kTabOrder;
 }
 
+std::vector<std::string> FormTabStops() {
+  std::vector<std::string> stops;
+  for (const std::string_view name : FormTabOrder()) {
+    const std::vector<std::string> items = RadioItemNames(name);
+    if (items.empty()) stops.emplace_back(name);
+    stops.insert(stops.end(), items.begin(), items.end());
+  }
+  return stops;
+}
+
 std::string RadioItemName(std::string_view group, int index) {
   return std::string(group) + "_item" + std::to_string(index);
 }
 
+std::vector<std::string> RadioItemNames(std::string_view group) {
+  std::vector<std::string> names;
+  for (const FormControl& row : FormControls()) {
+    if (row.name != group) continue;
+    for (int i = 0; i < static_cast<int>(row.items.size()); ++i) {
+      names.push_back(RadioItemName(group, i));
+    }
+  }
+  return names;
+}
+
 std::span<const SettingControl> SettingControls() {
   return kSettings;
+}
+
+std::vector<std::string_view> FilteredFields() {
+  std::vector<std::string_view> fields;
+  for (const SettingControl& row : kSettings) {
+    if (row.typed != TypedKeys::Any) fields.push_back(row.control);
+  }
+  return fields;
 }
 
 std::vector<StartText> StampStartTexts(const Rect& monitor) {

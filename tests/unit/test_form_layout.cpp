@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "app/form_layout.h"
 
@@ -12,12 +13,12 @@ namespace {
 
 bool TakesFocus(ControlKind kind) {
   return kind == ControlKind::Button || kind == ControlKind::Edit ||
-         kind == ControlKind::ReadOnlyEdit || kind == ControlKind::CheckBox ||
-         kind == ControlKind::RadioGroup;
+         kind == ControlKind::ReadOnlyEdit || kind == ControlKind::CheckBox;
 }
 
 // What a front end building the window relies on: each parent made before its children, one
-// control a name, every child within its parent, items for radio groups alone.
+// control a name, every child within its parent and clear of its siblings, items for radio
+// groups alone.
 TEST(FormLayout, TheTableBuildsAWindow) {
   std::map<std::string_view, const FormControl*> made;
   const FormControl client{ControlKind::Panel, "", kClientArea, "", 0, 0, kClientWidth,
@@ -34,16 +35,28 @@ TEST(FormLayout, TheTableBuildsAWindow) {
     EXPECT_EQ(row.kind == ControlKind::RadioGroup, !row.items.empty());
     EXPECT_TRUE(made.emplace(row.name, &row).second) << "a second control of that name";
   }
+  for (const FormControl& a : FormControls()) {
+    for (const FormControl& b : FormControls()) {
+      if (&a >= &b || a.parent != b.parent) continue;
+      const bool apart = a.x + a.width <= b.x || b.x + b.width <= a.x || a.y + a.height <= b.y ||
+                         b.y + b.height <= a.y;
+      EXPECT_TRUE(apart) << a.name << " and " << b.name;
+    }
+  }
 }
 
-// Tab reaches every control that takes the focus, once, and nothing else.
-TEST(FormLayout, TabOrderHoldsEveryFocusableControlOnce) {
-  std::map<std::string_view, int> visits;
+// Tab stops at every control that takes the focus, a radio group at each of its items, once,
+// and nowhere else.
+TEST(FormLayout, TabStopsAtEveryFocusableControlOnce) {
+  std::map<std::string, int> visits;
   for (const FormControl& row : FormControls()) {
-    if (TakesFocus(row.kind)) visits[row.name] = 0;
+    const std::vector<std::string> items = RadioItemNames(row.name);
+    EXPECT_EQ(items.size(), row.items.size()) << row.name;
+    for (const std::string& item : items) visits[item] = 0;
+    if (TakesFocus(row.kind)) visits[std::string(row.name)] = 0;
   }
-  for (const std::string_view name : FormTabOrder()) {
-    SCOPED_TRACE(std::string(name));
+  for (const std::string& name : FormTabStops()) {
+    SCOPED_TRACE(name);
     ASSERT_TRUE(visits.count(name)) << "not a control that takes the focus";
     EXPECT_EQ(++visits[name], 1);
   }

@@ -81,6 +81,7 @@ class FakeForm : public FormLogic {
   using FormLogic::LiveStatusTick;
   using FormLogic::PollPrintScreen;
   using FormLogic::StartForm;
+  using FormLogic::ToggleForm;
   using FormLogic::WakeKeyPoll;
 
  protected:
@@ -103,6 +104,7 @@ class FakeForm : public FormLogic {
     ++shows;
     visible = true;
   }
+  void HideForm() override { visible = false; }
   bool TrayHoldsIcon() override { return trayHoldsIcon; }
   bool KeyPollRunning() const override { return pollRunning; }
   void RunKeyPoll(bool run) override { pollRunning = run; }
@@ -333,6 +335,38 @@ TEST(FormLogic, HiddenWindowWithoutATrayShowsItself) {
     form.KeepReachable();
     EXPECT_EQ(form.shows, s.shows);
   }
+}
+
+// A left click on the tray icon shows the hidden window and hides the shown one.
+TEST(FormLogic, TrayClickTogglesTheWindow) {
+  test::FakeCapturePath display;
+  FakeForm form(display, nullptr);
+  for (const bool shown : {true, false, true}) {
+    form.ToggleForm();
+    EXPECT_EQ(form.visible, shown);
+  }
+  EXPECT_EQ(form.shows, 2);
+}
+
+// The quality field takes digits, the name fields what a file name may hold, and the other
+// fields anything; the front ends watch the filtered ones alone.
+TEST(FormLogic, TypedCharactersFollowEachFieldsRule) {
+  struct Case {
+    std::string_view control;
+    char32_t typed;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"edt_jpgquality", U'7', true}, {"edt_jpgquality", U'x', false},   {"edt_name1", U'x', true},
+      {"edt_name1", U':', false},     {"edt_name2", U'7', true},         {"edt_name2", U'?', false},
+      {"edt_customtext", U':', true}, {"edt_datepositionx", U'x', true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TypedKeyAccepted(c.control, c.typed), c.accepted)
+        << c.control << " " << static_cast<uint32_t>(c.typed);
+  }
+  const std::vector<std::string_view> watched = {"edt_jpgquality", "edt_name1", "edt_name2"};
+  EXPECT_EQ(FilteredFields(), watched);
 }
 
 // The focus goes back to the button a shot disabled, and only when it had it.

@@ -16,8 +16,8 @@
 
 #include "app/form_layout.h"
 #include "app/win32/win32_form.h"
-#include "platform/text/stamp_font.h"
 #include "core/wide_text.h"
+#include "platform/text/stamp_font.h"
 #include "platform/win32/gdi_path.h"
 #include "tests/support/bmp_file.h"
 #include "tests/windows/xwd_picture.h"
@@ -94,15 +94,13 @@ class Win32FormTest : public ::testing::Test {
     return AtPoint(corner.x, corner.y);
   }
 
-  // Item `index` of a radio group: the items share the height below the caption evenly.
+  // Item `index` of a radio group, at its place in the group.
   HWND Item(std::string_view group, int index) const {
     for (const FormControl& row : FormControls()) {
       if (row.name != group || row.items.empty()) continue;
-      const int count = static_cast<int>(row.items.size());
-      const int room = row.height - 13 - 5;
+      const Place place = RadioItemPlace(row, index);
       const POINT corner = origins_.at(group);
-      const int x = corner.x + 8, y = corner.y + 14 + (room % count) / 2 + index * (room / count);
-      const Child* child = AtPoint(x, y);
+      const Child* child = AtPoint(corner.x + place.x, corner.y + place.y);
       return child ? child->hwnd : nullptr;
     }
     return nullptr;
