@@ -38,7 +38,8 @@ struct FormControl {
 
 inline constexpr std::string_view kClientArea = "client";
 inline constexpr int kClientWidth = 191;
-inline constexpr int kClientHeight = 733;
+// As tall as the column of controls it holds, which every file type makes taller.
+extern const int kClientHeight;
 
 // The height of a line of the interface font, as the layout's labels have it.
 inline constexpr int kTextHeight = 13;
@@ -55,6 +56,12 @@ constexpr Place RadioItemPlace(const FormControl& group, int index) {
   const int room = group.height - kTextHeight - 5;
   const int step = room / count;
   return {8, kTextHeight + 1 + (room % count) / 2 + index * step, group.width - 10, step};
+}
+
+// The height of a radio group whose `count` items are `itemHeight` tall: the greatest that
+// RadioItemPlace shares out so, which leaves a pixel fewer than the items over, around them.
+constexpr int RadioGroupHeight(int count, int itemHeight) {
+  return kTextHeight + 5 + count * (itemHeight + 1) - 1;
 }
 
 // Help's two items: About opens the home page, Author shows the credits (a carriage return

@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "app/form_layout.h"
+#include "shot/shot_writers.h"
 
 namespace pruvo {
 namespace {
@@ -42,6 +45,47 @@ TEST(FormLayout, TheTableBuildsAWindow) {
                          b.y + b.height <= a.y;
       EXPECT_TRUE(apart) << a.name << " and " << b.name;
     }
+  }
+}
+
+// A group as tall as RadioGroupHeight gives each item the height asked for, below the caption
+// and inside the frame, and is the tallest that does: today's File Type group, three items of 15
+// pixels, is 65 tall.
+TEST(FormLayout, RadioGroupHeightFitsItsItems) {
+  EXPECT_EQ(RadioGroupHeight(3, 15), 65);
+  const std::string_view captions[8];
+  for (int count = 1; count <= 8; ++count) {
+    for (const int itemHeight : {15, 19}) {
+      const int height = RadioGroupHeight(count, itemHeight);
+      for (const int grown : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << count << " of " << itemHeight << " + " << grown);
+        const int groupHeight = height + grown;
+        const std::span<const std::string_view> items(captions, size_t(count));
+        const FormControl group{
+            ControlKind::RadioGroup, kClientArea, "group", "", 0, 0, 63, groupHeight, items};
+        for (int i = 0; i < count; ++i) {
+          const Place place = RadioItemPlace(group, i);
+          EXPECT_EQ(place.height, itemHeight + grown);
+          EXPECT_GT(place.y, kTextHeight);
+          EXPECT_LE(place.y + place.height, group.height - 2);
+        }
+      }
+    }
+  }
+}
+
+// The File Type items are the file types' rows: their captions in the rows' order, 15 pixels
+// tall each.
+TEST(FormLayout, FileTypeItemsAreTheFileTypes) {
+  const auto rows = FormControls();
+  const auto group = std::find_if(rows.begin(), rows.end(), [](const FormControl& row) {
+    return row.name == ControlOf(ShotSetting::FileType);
+  });
+  ASSERT_NE(group, rows.end());
+  ASSERT_EQ(group->items.size(), std::size(kShotFileTypes));
+  for (int i = 0; i < kShotFileTypeCount; ++i) {
+    EXPECT_EQ(group->items[i], kShotFileTypes[i].caption);
+    EXPECT_EQ(RadioItemPlace(*group, i).height, 15);
   }
 }
 

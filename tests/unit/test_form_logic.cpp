@@ -12,6 +12,7 @@
 
 #include "app/form_layout.h"
 #include "core/exceptions.h"
+#include "shot/shot_writers.h"
 #include "tests/support/fake_capture_path.h"
 
 namespace pruvo {
@@ -154,17 +155,22 @@ TEST(FormLogic, SettingsComeFromTheirControls) {
 
   // Each radio group's checked item, its value's index; the groups are independent.
   EXPECT_EQ(shot.CaptureSource(), Source::Desktop);
-  EXPECT_EQ(shot.FileType(), ImageFileType::Bmp);
+  EXPECT_EQ(shot.FileType(), FileTypeOf(".bmp"));
   EXPECT_EQ(shot.Marker(), MarkerKind::Cursor);
   form.Choose("rdo_window", 2);
-  form.Choose("rdo_filetype", 1);
   form.Choose("rdo_cursor", 1);
   EXPECT_EQ(shot.CaptureSource(), Source::WindowWithoutFrame);
-  EXPECT_EQ(shot.FileType(), ImageFileType::Jpg);
   EXPECT_EQ(shot.Marker(), MarkerKind::Dot);
-  form.Choose("rdo_filetype", 2);
-  EXPECT_EQ(shot.FileType(), ImageFileType::Png);
+  // Each File Type item chooses the file type whose caption it shows.
+  for (int i = 0; i < kShotFileTypeCount; ++i) {
+    const std::string item = RadioItemName("rdo_filetype", i);
+    form.Choose("rdo_filetype", i);
+    EXPECT_EQ(ShotFileTypeOf(shot.FileType()).caption, form.At(item).text) << item;
+  }
   EXPECT_EQ(shot.CaptureSource(), Source::WindowWithoutFrame);
+  // With no item chosen there is no file type to write.
+  form.Choose("rdo_filetype", -1);
+  EXPECT_THROW(ShotFileTypeOf(shot.FileType()), Exception);
 
   form.colour = {1, 2, 3};
   EXPECT_EQ(shot.DotColour(), (Rgb{1, 2, 3}));
