@@ -26,7 +26,6 @@
 
 #include "app/failure_report.h"
 #include "app/form_layout.h"
-#include "app/input_rules.h"
 #include "app/program_icon.h"
 #include "core/exceptions.h"
 #include "core/files.h"
@@ -36,9 +35,6 @@
 namespace pruvo {
 
 namespace {
-
-// The height of a line of the interface font, as the layout's labels have it.
-constexpr int kTextHeight = 13;
 
 // The layout was drawn for 13-pixel check marks 4 pixels from their caption and for group boxes
 // whose caption sits in the frame's top line; the style's own wider marks and margins would cut
@@ -107,18 +103,14 @@ QWidget* Check(QWidget* parent, const FormControl& row) {
   return Placed(new QCheckBox(QText(row.text), parent), row);
 }
 
-// A radio group: its items share the height below the caption evenly, in one column, each as
-// wide as the group less its frame.
+// A radio group with its items at their places.
 QWidget* RadioGroup(QWidget* parent, const FormControl& row) {
   auto* group = Placed(new QGroupBox(QText(row.text), parent), row);
-  const int count = static_cast<int>(row.items.size());
-  const int room = row.height - kTextHeight - 5;
-  const int step = room / count;
-  const int top = kTextHeight + 1 + (room % count) / 2;
-  for (int i = 0; i < count; ++i) {
+  for (int i = 0; i < static_cast<int>(row.items.size()); ++i) {
     auto* item = new QRadioButton(QText(row.items[i]), group);
     item->setObjectName(QText(RadioItemName(row.name, i)));
-    item->setGeometry(8, top + i * step, row.width - 10, step);
+    const Place place = RadioItemPlace(row, i);
+    item->setGeometry(place.x, place.y, place.width, place.height);
     item->setChecked(i == 0);
   }
   return group;
@@ -270,10 +262,7 @@ void TForm1::BuildControls() {
   connect(btn_screenshot, &QPushButton::clicked, this,
           [this] { RunGuarded(this, [this] { btn_screenshotClick(); }); });
   shp_colour->onMouseUp = [this] { RunGuarded(this, [this] { shp_colourMouseUp(); }); };
-  for (const ShotSetting filtered :
-       {ShotSetting::JpegQuality, ShotSetting::NamePrefix, ShotSetting::NameSuffix}) {
-    Control(ControlOf(filtered))->installEventFilter(this);
-  }
+  for (const std::string_view field : FilteredFields()) Control(field)->installEventFilter(this);
   connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
     if (old == nullptr || old->window() != this) return;
     const bool toThisWindow = now != nullptr && now->window() == this;
@@ -286,12 +275,13 @@ void TForm1::BuildControls() {
   // Modal dialogs block the window, not the tray icon.
   ColorDialog->setWindowModality(Qt::WindowModal);
 
-  TimerIcon = MakeTimer("TimerIcon", 100, &TForm1::LiveStatusTick);
-  TimerStartScreenShot = MakeTimer("TimerStartScreenShot", 1, &TForm1::PollPrintScreen);
+  TimerIcon = MakeTimer("TimerIcon", kLiveStatusPeriod, &TForm1::LiveStatusTick);
+  TimerStartScreenShot =
+      MakeTimer("TimerStartScreenShot", kKeyPollPeriod, &TForm1::PollPrintScreen);
   TimerStartScreenShot->setTimerType(Qt::PreciseTimer);
   // The icon comes back by itself when a panel takes over the tray; until one does, the
   // window shows itself rather than stay hidden out of reach.
-  TrayWatch = MakeTimer("TrayWatch", 1000, &TForm1::KeepReachable);
+  TrayWatch = MakeTimer("TrayWatch", kTrayWatchPeriod, &TForm1::KeepReachable);
 
   SetTabOrder();
   // The controls only: the dialogs keep the style's own look and spacing.
@@ -313,18 +303,10 @@ QTimer* TForm1::MakeTimer(const char* name, int interval, void (FormLogic::*tick
 }
 
 void TForm1::SetTabOrder() {
-  // A radio group's items take its place, in their order.
-  std::vector<QWidget*> order;
-  for (const std::string_view name : FormTabOrder()) {
-    QWidget* control = findChild<QWidget*>(QText(name));
-    if (auto* group = qobject_cast<QGroupBox*>(control)) {
-      for (auto* item : group->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly))
-        order.push_back(item);
-    } else {
-      order.push_back(control);
-    }
+  const std::vector<std::string> stops = FormTabStops();
+  for (size_t i = 1; i < stops.size(); ++i) {
+    QWidget::setTabOrder(Control(stops[i - 1]), Control(stops[i]));
   }
-  for (size_t i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
 void TForm1::FormCreate() {
@@ -418,11 +400,8 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   // Ctrl+Delete), which Qt gives the text "\x7f"; it deletes, it types nothing.
   if (key->text().isEmpty() || key->key() == Qt::Key_Delete) return false;
   const char32_t typed = key->text().at(0).unicode();
-  // Swallowed: the key press goes no further; only the quality and name fields are watched.
-  if (watched == Control(ControlOf(ShotSetting::JpegQuality))) {
-    return !JpegQualityKeyAccepted(typed);
-  }
-  return !NameKeyAccepted(typed);
+  // Swallowed: the key press goes no further.
+  return !TypedKeyAccepted(Utf8(watched->objectName()), typed);
 }
 
 void TForm1::btn_screenshotClick() {
@@ -447,12 +426,8 @@ void TForm1::TrayIconActivated(int reason) {
   if (reason == QSystemTrayIcon::Trigger) ToggleForm();
 }
 
-void TForm1::ToggleForm() {
-  if (isVisible()) {
-    hide();
-  } else {
-    ShowForm();
-  }
+void TForm1::HideForm() {
+  hide();
 }
 
 void TForm1::ShotRequested(const std::function<void(const std::string&)>& answer) {

@@ -57,6 +57,7 @@ class TForm1 : public QWidget, public FormLogic {
   void Click(std::string_view button) override;
   void ShowCursorPreview() override;
   bool FormVisible() const override;
+  void HideForm() override;
   bool TrayHoldsIcon() override;
   bool KeyPollRunning() const override;
   void RunKeyPoll(bool run) override;
@@ -77,8 +78,6 @@ class TForm1 : public QWidget, public FormLogic {
   void About1Click();
   void Author1Click();
   void TrayIconActivated(int reason);
-  // A left click on the tray icon: hides the window when it is shown, else shows it.
-  void ToggleForm();
 
   std::string title_;
 

@@ -38,7 +38,31 @@ struct FormControl {
 
 inline constexpr std::string_view kClientArea = "client";
 inline constexpr int kClientWidth = 191;
-inline constexpr int kClientHeight = 733;
+// As tall as the column of controls it holds, which every file type makes taller.
+extern const int kClientHeight;
+
+// The height of a line of the interface font, as the layout's labels have it.
+inline constexpr int kTextHeight = 13;
+
+struct Place {
+  int x, y, width, height;
+};
+
+// Item `index` of a radio group, relative to the group: the items share the height below the
+// caption evenly, in one column, each as wide as the group less its frame; the pixels left over
+// go half above the first item.
+constexpr Place RadioItemPlace(const FormControl& group, int index) {
+  const int count = static_cast<int>(group.items.size());
+  const int room = group.height - kTextHeight - 5;
+  const int step = room / count;
+  return {8, kTextHeight + 1 + (room % count) / 2 + index * step, group.width - 10, step};
+}
+
+// The height of a radio group whose `count` items are `itemHeight` tall: the greatest that
+// RadioItemPlace shares out so, which leaves a pixel fewer than the items over, around them.
+constexpr int RadioGroupHeight(int count, int itemHeight) {
+  return kTextHeight + 5 + count * (itemHeight + 1) - 1;
+}
 
 // Help's two items: About opens the home page, Author shows the credits (a carriage return
 // breaks the line).
@@ -52,9 +76,13 @@ std::span<const FormControl> FormControls();
 // The controls that take the focus, in the order Tab walks them; a radio group stands for its
 // items, top to bottom.
 std::span<const std::string_view> FormTabOrder();
+// The same with each radio group's items in its place: every control Tab stops at, in order.
+std::vector<std::string> FormTabStops();
 
 // The name of a radio group's item `index` (from 0, top to bottom), the same in every front end.
 std::string RadioItemName(std::string_view group, int index);
+// The names of a radio group's items, top to bottom; none for another control.
+std::vector<std::string> RadioItemNames(std::string_view group);
 
 // The shot settings, each held by one control: a check box's state, a radio group's checked
 // item, an edit's text or the swatch's colour.
@@ -81,9 +109,13 @@ enum class ShotSetting {
   CustomY,
 };
 
+// What a field lets the user type (app/input_rules.h); pasted text is not filtered.
+enum class TypedKeys { Any, JpegQuality, FileName };
+
 struct SettingControl {
   ShotSetting setting;
   std::string_view control;
+  TypedKeys typed = TypedKeys::Any;
 };
 
 // Which control holds each setting, one row a setting in the order of ShotSetting.
@@ -91,6 +123,8 @@ std::span<const SettingControl> SettingControls();
 inline std::string_view ControlOf(ShotSetting setting) {
   return SettingControls()[static_cast<size_t>(setting)].control;
 }
+// The fields whose typed characters a front end hands to TypedKeyAccepted (app/form_logic.h).
+std::vector<std::string_view> FilteredFields();
 
 // The button that takes a shot: clicked by Print Screen, disabled while a shot runs.
 inline constexpr std::string_view kShotButton = "btn_screenshot";

@@ -8,10 +8,10 @@ namespace pruvo {
 
 namespace {
 
-// After this many polls without a press (a second), a poll that can be woken sleeps.
-constexpr int kPollsBeforeSleep = 1000;
-// Seconds a hidden window waits for a tray: a panel that is restarting gets a moment first.
-constexpr int kSecondsBeforeShowing = 3;
+// After a second of polls without a press, a poll that can be woken sleeps.
+constexpr int kPollsBeforeSleep = 1000 / kKeyPollPeriod;
+// Three seconds a hidden window waits for a tray: a panel that is restarting gets a moment first.
+constexpr int kWatchesBeforeShowing = 3000 / kTrayWatchPeriod;
 
 }  // namespace
 
@@ -42,6 +42,21 @@ ControlLimits CursorControlLimits(const CaptureAbilities& can) {
   return {{box, marker, swatch, preview},
           "The desktop does not tell programs where the pointer is, so no cursor position can be "
           "marked"};
+}
+
+bool TypedKeyAccepted(std::string_view control, char32_t typed) {
+  for (const SettingControl& row : SettingControls()) {
+    if (row.control != control) continue;
+    switch (row.typed) {
+      case TypedKeys::Any:
+        return true;
+      case TypedKeys::JpegQuality:
+        return JpegQualityKeyAccepted(typed);
+      case TypedKeys::FileName:
+        return NameKeyAccepted(typed);
+    }
+  }
+  return true;
 }
 
 std::vector<ControlLimits> CaptureControlLimits(const CaptureAbilities& can) {
@@ -134,10 +149,18 @@ void FormLogic::FocusLeft(std::string_view control, bool toThisWindow) {
 
 void FormLogic::KeepReachable() {
   if (TrayHoldsIcon() || FormVisible()) {
-    secondsWithoutTray_ = 0;
+    watchesWithoutTray_ = 0;
     return;
   }
-  if (++secondsWithoutTray_ >= kSecondsBeforeShowing) ShowForm();
+  if (++watchesWithoutTray_ >= kWatchesBeforeShowing) ShowForm();
+}
+
+void FormLogic::ToggleForm() {
+  if (FormVisible()) {
+    HideForm();
+  } else {
+    ShowForm();
+  }
 }
 
 void FormLogic::SetShotButtonEnabled(bool enabled) {
@@ -159,12 +182,9 @@ bool FormLogic::SettingChecked(ShotSetting setting) const {
 }
 
 int FormLogic::SettingItem(ShotSetting setting) const {
-  const std::string_view group = ControlOf(setting);
-  for (const FormControl& row : FormControls()) {
-    if (row.name != group) continue;
-    for (int i = 0; i < static_cast<int>(row.items.size()); ++i) {
-      if (Checked(RadioItemName(group, i))) return i;
-    }
+  const std::vector<std::string> items = RadioItemNames(ControlOf(setting));
+  for (int i = 0; i < static_cast<int>(items.size()); ++i) {
+    if (Checked(items[i])) return i;
   }
   return -1;
 }

@@ -32,6 +32,16 @@ ControlLimits CursorControlLimits(const CaptureAbilities& can);
 // the cursor controls.
 std::vector<ControlLimits> CaptureControlLimits(const CaptureAbilities& can);
 
+// Whether a character typed into `control` goes in: a filtered field (FilteredFields) takes what
+// its rule allows, any other control everything.
+bool TypedKeyAccepted(std::string_view control, char32_t typed);
+
+// The periods, in milliseconds, of the timers a front end runs: the live status, the Print Screen
+// poll and the tray watch.
+inline constexpr int kLiveStatusPeriod = 100;
+inline constexpr int kKeyPollPeriod = 1;
+inline constexpr int kTrayWatchPeriod = 1000;
+
 class FormLogic : public ShotControls {
  public:
   // ShotControls: each setting from the control that holds it (form_layout's SettingControls).
@@ -81,12 +91,13 @@ class FormLogic : public ShotControls {
   virtual void Click(std::string_view button) = 0;
   // Draws the cursor preview anew from CursorPreview().
   virtual void ShowCursorPreview() = 0;
-  // Whether the window is shown; showing it in front; whether a tray holds its icon (a front end
-  // that can put the icon back tries that first).
+  // Whether the window is shown; showing it in front; hiding it; whether a tray holds its icon
+  // (a front end that can put the icon back tries that first).
   virtual bool FormVisible() const = 0;
   virtual void ShowForm() = 0;
+  virtual void HideForm() = 0;
   virtual bool TrayHoldsIcon() = 0;
-  // The Print Screen poll's timer: every millisecond while it runs.
+  // The Print Screen poll's timer: every kKeyPollPeriod while it runs.
   virtual bool KeyPollRunning() const = 0;
   virtual void RunKeyPoll(bool run) = 0;
 
@@ -100,13 +111,17 @@ class FormLogic : public ShotControls {
   void PollPrintScreen();
   // Key events came in (the source's descriptor became readable): the poll runs again.
   void WakeKeyPoll();
-  // Every 100 ms: the name middle from the time, the date and the count, and the cursor preview.
+  // Every kLiveStatusPeriod: the name middle from the time, the date and the count, and the cursor
+  // preview.
   void LiveStatusTick();
   // The focus left `control`, for another control of the window or not. The quality field is
   // set right when the focus moves on within the window, not when the window loses activation.
   void FocusLeft(std::string_view control, bool toThisWindow);
-  // Every second: a window hidden while no tray holds its icon shows itself after three.
+  // Every kTrayWatchPeriod: a window hidden while no tray holds its icon shows itself after three
+  // seconds.
   void KeepReachable();
+  // A left click on the tray icon: hides the window when it is shown, else shows it.
+  void ToggleForm();
 
   // The cursor image the preview shows; empty until the display gave one.
   const std::optional<CursorImage>& CursorPreview() const { return cursor_; }
@@ -124,7 +139,7 @@ class FormLogic : public ShotControls {
   // Whether the source wakes a sleeping poll; polls in a row without a press.
   bool keyPollSleeps_ = false;
   int idleKeyPolls_ = 0;
-  int secondsWithoutTray_ = 0;
+  int watchesWithoutTray_ = 0;
   bool buttonHadFocus_ = false;
 };
 

@@ -142,7 +142,7 @@ BENCHMARK(BM_WholeBmpShot)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_WholeJpegShot(benchmark::State& state) {
   FixedShotControls controls;
-  controls.fileType = pruvo::ImageFileType::Jpg;
+  controls.fileType = pruvo::FileTypeOf(".jpg");
   ShotCommand command(controls, TheDisplay(), kFolder);
   for (auto _ : state) {
     RemoveShots();

@@ -45,7 +45,7 @@ double FileBytes(const std::string& path) {
 
 void BM_WholePngShot(benchmark::State& state) {
   FixedShotControls controls;
-  controls.fileType = pruvo::ImageFileType::Png;
+  controls.fileType = pruvo::FileTypeOf(".png");
   ShotCommand command(controls, TheDisplay(), kFolder);
   for (auto _ : state) {
     // A shot never replaces a file: the previous one goes, as a truncation's pages did.
@@ -68,7 +68,7 @@ void ReportShotMemory() {
   auto display = pruvo::OpenX11Path(pruvo::ConnectX11());
   display->PrepareCapture();
   FixedShotControls controls;
-  controls.fileType = pruvo::ImageFileType::Png;
+  controls.fileType = pruvo::FileTypeOf(".png");
   ShotCommand command(controls, *display, kFolder);
   const pruvo::Size size = display->ScreenSize();
   const pruvo::TBitmap probe = display->NewBitmap();

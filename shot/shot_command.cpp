@@ -53,8 +53,8 @@ std::string ShotCommand::OutputPath() const {
          controls_.NameSuffix();
 }
 
-std::string ShotCommand::FileToCreate(const std::string& path, const char* extension) const {
-  std::string file = path + extension;
+std::string ShotCommand::FileToCreate(const std::string& path, std::string_view extension) const {
+  std::string file = path + std::string(extension);
   // A pasted "/" would lead the file out of the shot folder: such a name cannot be created.
   if (file.find_first_of(std::string("/\0", 2), shotFolder_.size()) != std::string::npos) {
     throw EFCreateError(file, EINVAL);

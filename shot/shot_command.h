@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/capture_path.h"
 #include "platform/text/stamp_font.h"
@@ -37,7 +38,7 @@ class ShotCommand {
   std::string OutputPath() const;
   // The path plus its extension, refused with EFCreateError when the name would leave the shot
   // folder.
-  std::string FileToCreate(const std::string& path, const char* extension) const;
+  std::string FileToCreate(const std::string& path, std::string_view extension) const;
   const StampFont& Font() const;
 
   ShotControls& controls_;

@@ -10,7 +10,9 @@ namespace pruvo {
 
 // The radio groups' choices; each value is its item's index in the window.
 enum class Source { Desktop = 0, WindowWithFrame = 1, WindowWithoutFrame = 2 };
-enum class ImageFileType { Bmp = 0, Jpg = 1, Png = 2 };
+// A file type by its row in the file types' table (shot/shot_writers.h), which is also its File
+// Type item's index: FileTypeOf(".png") names one.
+enum class ImageFileType : int {};
 enum class MarkerKind { Cursor = 0, Dot = 1 };
 
 class ShotControls {

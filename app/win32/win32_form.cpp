@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <new>
 
-#include "app/input_rules.h"
 #include "core/exceptions.h"
 #include "core/utf8_text.h"
 #include "core/wide_text.h"
@@ -38,9 +37,6 @@ constexpr UINT_PTR kTrayWatch = 3;
 constexpr int kAbout1 = 40001;
 constexpr int kAuthor1 = 40002;
 constexpr int kFirstControl = 1000;
-
-// The height of a line of the interface font, as the layout's labels have it.
-constexpr int kTextHeight = 13;
 
 std::string TextOf(HWND control) {
   const int length = GetWindowTextLengthW(control);
@@ -242,17 +238,14 @@ void Win32Form::BuildControls() {
       case ControlKind::RadioGroup: {
         AddControl(L"BUTTON", row.name, row.kind, row.text, group | BS_GROUPBOX, 0, x, y, row.width,
                    row.height);
-        // The items share the height below the caption evenly, in one column; the first opens
-        // the radio group that the next control closes.
-        const int count = static_cast<int>(row.items.size());
-        const int room = row.height - kTextHeight - 5;
-        const int step = room / count;
-        const int top = kTextHeight + 1 + (room % count) / 2;
-        for (int i = 0; i < count; ++i) {
+        // The first item opens the radio group that the next control closes.
+        for (int i = 0; i < static_cast<int>(row.items.size()); ++i) {
+          const Place place = RadioItemPlace(row, i);
+          const int itemX = x + place.x;
           const HWND item = AddControl(
               L"BUTTON", RadioItemName(row.name, i), ControlKind::CheckBox, row.items[i],
-              (i == 0 ? group | WS_TABSTOP : 0) | BS_AUTORADIOBUTTON, 0, x + 8, y + top + i * step,
-              fitted(row.items[i], true, x + 8, row.width - 10, x + row.width), step);
+              (i == 0 ? group | WS_TABSTOP : 0) | BS_AUTORADIOBUTTON, 0, itemX, y + place.y,
+              fitted(row.items[i], true, itemX, place.width, x + row.width), place.height);
           if (i == 0) SendMessageW(item, BM_SETCHECK, BST_CHECKED, 0);
         }
         break;
@@ -264,10 +257,8 @@ void Win32Form::BuildControls() {
   btn_screenshot = Find(kShotButton);
   img_cursoricon = Find(kCursorPreview);
   shp_colour = Find(ControlOf(ShotSetting::DotColour));
-  for (const ShotSetting filtered :
-       {ShotSetting::JpegQuality, ShotSetting::NamePrefix, ShotSetting::NameSuffix}) {
-    SetWindowSubclass(Find(ControlOf(filtered)), EditProcedure, 0,
-                      reinterpret_cast<DWORD_PTR>(this));
+  for (const std::string_view field : FilteredFields()) {
+    SetWindowSubclass(Find(field), EditProcedure, 0, reinterpret_cast<DWORD_PTR>(this));
   }
   SetZOrder();
 }
@@ -277,17 +268,7 @@ void Win32Form::SetZOrder() {
   // group by its items), then the other controls, then the group frames and last the panels,
   // so that nothing is painted over by the frame it lies on.
   std::vector<HWND> order;
-  for (const std::string_view name : FormTabOrder()) {
-    const std::string itemPrefix = std::string(name) + "_item";
-    bool group = false;
-    for (const Control& control : controls_) {
-      if (control.name.starts_with(itemPrefix)) {
-        order.push_back(control.hwnd);
-        group = true;
-      }
-    }
-    if (!group) order.push_back(Find(name));
-  }
+  for (const std::string& name : FormTabStops()) order.push_back(Find(name));
   const auto layer = [](ControlKind kind) {
     return kind == ControlKind::Panel ? 2 : kind == ControlKind::RadioGroup ? 1 : 0;
   };
@@ -311,6 +292,13 @@ HWND Win32Form::Find(std::string_view name) const {
   std::abort();
 }
 
+const std::string* Win32Form::NameOf(HWND hwnd) const {
+  for (const Control& control : controls_) {
+    if (control.hwnd == hwnd) return &control.name;
+  }
+  return nullptr;
+}
+
 void Win32Form::FormCreate() {
   PlaceTopRight();
 
@@ -321,8 +309,8 @@ void Win32Form::FormCreate() {
   CreateDirectoryW(WideFromUtf8(Command().ShotFolder()).c_str(), nullptr);
 
   StartForm();
-  SetTimer(window_, kTimerIcon, 100, nullptr);
-  SetTimer(window_, kTrayWatch, 1000, nullptr);
+  SetTimer(window_, kTimerIcon, kLiveStatusPeriod, nullptr);
+  SetTimer(window_, kTrayWatch, kTrayWatchPeriod, nullptr);
 }
 
 void Win32Form::PlaceTopRight() {
@@ -363,14 +351,13 @@ void Win32Form::ShowForm() {
   SetForegroundWindow(window_);
 }
 
+void Win32Form::HideForm() {
+  ShowWindow(window_, SW_HIDE);
+}
+
 void Win32Form::TrayIconMessage(LPARAM mouseMessage) {
   // The press, not the release: a double click's second press comes as WM_LBUTTONDBLCLK.
-  if (mouseMessage != WM_LBUTTONDOWN) return;
-  if (IsWindowVisible(window_)) {
-    ShowWindow(window_, SW_HIDE);
-  } else {
-    ShowForm();
-  }
+  if (mouseMessage == WM_LBUTTONDOWN) ToggleForm();
 }
 
 void Win32Form::shp_colourMouseUp() {
@@ -499,10 +486,8 @@ LRESULT Win32Form::Handle(UINT message, WPARAM w, LPARAM l) {
       RunGuarded([this, l] { TrayIconMessage(l); });
       return 0;
     case kFocusLeftMessage:
-      for (const Control& control : controls_) {
-        if (control.hwnd != reinterpret_cast<HWND>(w)) continue;
-        RunGuarded([this, &control, l] { FocusLeft(control.name, l != 0); });
-        break;
+      if (const std::string* name = NameOf(reinterpret_cast<HWND>(w))) {
+        RunGuarded([this, name, l] { FocusLeft(*name, l != 0); });
       }
       return 0;
     case kFailureReportMessage: {
@@ -537,11 +522,8 @@ LRESULT CALLBACK Win32Form::EditProcedure(HWND edit, UINT message, WPARAM w, LPA
   if (message == WM_CHAR) {
     // Typed characters only: pasted text reaches the field unfiltered. Swallowed: the
     // character goes no further.
-    const auto typed = static_cast<char32_t>(w);
-    const bool accepted = edit == self->Find(ControlOf(ShotSetting::JpegQuality))
-                              ? JpegQualityKeyAccepted(typed)
-                              : NameKeyAccepted(typed);
-    if (!accepted) return 0;
+    const std::string* name = self->NameOf(edit);
+    if (name && !TypedKeyAccepted(*name, static_cast<char32_t>(w))) return 0;
   }
   if (message == WM_KILLFOCUS) {
     // Handled once the focus has moved: a report must not open inside the move.
@@ -574,11 +556,9 @@ bool Win32Form::Enabled(std::string_view control) const {
 }
 
 void Win32Form::SetEnabled(std::string_view control, bool enabled) {
+  EnableWindow(Find(control), enabled);
   // A radio group's items are windows of their own beside its frame.
-  const std::string items = std::string(control) + "_item";
-  for (const Control& c : controls_) {
-    if (c.name == control || c.name.starts_with(items)) EnableWindow(c.hwnd, enabled);
-  }
+  for (const std::string& item : RadioItemNames(control)) EnableWindow(Find(item), enabled);
 }
 
 void Win32Form::SetTip(std::string_view control, const std::string& tip) {
@@ -641,7 +621,7 @@ bool Win32Form::KeyPollRunning() const {
 void Win32Form::RunKeyPoll(bool run) {
   // The system runs a 1 ms timer about every 10 ms; the source keeps a press between two polls.
   if (run) {
-    SetTimer(window_, kTimerStartScreenShot, 1, nullptr);
+    SetTimer(window_, kTimerStartScreenShot, kKeyPollPeriod, nullptr);
   } else {
     KillTimer(window_, kTimerStartScreenShot);
   }

@@ -43,6 +43,7 @@ class Win32Form final : public FormLogic {
   void ShowCursorPreview() override;
   bool FormVisible() const override;
   void ShowForm() override;
+  void HideForm() override;
   bool TrayHoldsIcon() override;
   bool KeyPollRunning() const override;
   void RunKeyPoll(bool run) override;
@@ -67,6 +68,8 @@ class Win32Form final : public FormLogic {
                   int height);
   void SetZOrder();
   HWND Find(std::string_view name) const;
+  // The name of a control of the window; null for another window.
+  const std::string* NameOf(HWND hwnd) const;
   int Scale(int pixels) const;
   static int WindowPixelsPerInch(HWND window);
   HFONT DialogFont() const;

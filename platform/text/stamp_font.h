@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "core/canvas.h"
 
@@ -14,6 +15,7 @@ namespace pruvo {
 
 class StampFont {
  public:
+  StampFont(std::string face, int pixelSize) : face_(std::move(face)), pixelSize_(pixelSize) {}
   virtual ~StampFont() = default;
 
   // `text` (UTF-8) left to right in black on an opaque white box that is exactly its character
@@ -21,8 +23,12 @@ class StampFont {
   // empty text gives an empty image.
   virtual ArgbImage TextBox(std::string_view text) const = 0;
 
-  virtual const std::string& Face() const = 0;
-  virtual int PixelSize() const = 0;
+  const std::string& Face() const { return face_; }
+  int PixelSize() const { return pixelSize_; }
+
+ private:
+  std::string face_;
+  int pixelSize_;
 };
 
 // A character height of 8 points at `pixelsPerInch`, rounded to the nearest pixel: 11 at 96

@@ -67,15 +67,12 @@ class FontDc {
 
 class GdiStampFont final : public StampFont {
  public:
-  GdiStampFont(std::string face, int pixelSize) : face_(std::move(face)), pixelSize_(pixelSize) {}
-
-  const std::string& Face() const override { return face_; }
-  int PixelSize() const override { return pixelSize_; }
+  using StampFont::StampFont;
 
   ArgbImage TextBox(std::string_view text) const override {
     if (text.empty()) return {};
     const std::wstring wide = WideFromUtf8(text);
-    FontDc dc(face_, pixelSize_);
+    FontDc dc(Face(), PixelSize());
     TEXTMETRICW metrics{};
     SIZE extent{};
     if (!GetTextMetricsW(dc.Get(), &metrics) ||
@@ -112,10 +109,6 @@ class GdiStampFont final : public StampFont {
     DeleteObject(bitmap);
     return box;
   }
-
- private:
-  std::string face_;
-  int pixelSize_;
 };
 
 }  // namespace

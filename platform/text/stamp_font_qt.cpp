@@ -54,10 +54,7 @@ bool HaveGuiApplication() {
 
 class QtStampFont final : public StampFont {
  public:
-  QtStampFont(std::string face, int pixelSize) : face_(std::move(face)), pixelSize_(pixelSize) {}
-
-  const std::string& Face() const override { return face_; }
-  int PixelSize() const override { return pixelSize_; }
+  using StampFont::StampFont;
 
   ArgbImage TextBox(std::string_view text) const override {
     if (text.empty()) return {};
@@ -93,8 +90,8 @@ class QtStampFont final : public StampFont {
   // Made at the first stamp: a font can only be resolved inside the GUI application.
   const QFont& Font() const {
     if (!font_) {
-      QFont font(QString::fromStdString(face_));
-      font.setPixelSize(pixelSize_);
+      QFont font(QString::fromStdString(Face()));
+      font.setPixelSize(PixelSize());
       font.setWeight(QFont::Normal);
       font.setStyle(QFont::StyleNormal);
       font.setUnderline(false);
@@ -111,8 +108,6 @@ class QtStampFont final : public StampFont {
     return *font_;
   }
 
-  std::string face_;
-  int pixelSize_;
   mutable std::optional<QFont> font_;
 };
 

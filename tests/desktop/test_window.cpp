@@ -12,6 +12,7 @@
 #include <set>
 #include <thread>
 
+#include "shot/shot_writers.h"
 #include "tests/desktop/harness.h"
 #include "tests/desktop/x_reference.h"
 #include "tests/support/program_copy.h"
@@ -208,37 +209,40 @@ TEST(Window, LayoutCaptionsDefaultsAndTabOrder) {
   Program program(desktop);
   program.ShowWindow();
   const int w = desktop.Width(), h = desktop.Height();
+  // The layout was drawn for three file types: each one more adds a 16-pixel item to the File
+  // Type group, which moves the panels below it down.
+  const int more = 16 * (kShotFileTypeCount - 3);
   const Placed table[] = {
       {"btn_screenshot", "client", 8, 8, 177, 25, "Take ScreenShot - [Print Screen]"},
       {"Panel6", "client", 8, 39, 177, 107, ""},
       {"edt_name1Label", "Panel6", 10, 6, 46, 13, "File Name"},
       {"edt_name1", "Panel6", 10, 22, 160, 21, ""},
       {"edt_name2", "Panel6", 10, 76, 160, 21, ""},
-      {"Panel5", "client", 8, 152, 177, 84, ""},
-      {"rdo_filetype", "Panel5", 10, 8, 63, 65, "File Type"},
+      {"Panel5", "client", 8, 152, 177, 84 + more, ""},
+      {"rdo_filetype", "Panel5", 10, 8, 63, 65 + more, "File Type"},
       {"edt_jpgqualityLabel", "Panel5", 93, 28, 55, 13, "JPG Quality"},
       {"edt_jpgquality", "Panel5", 93, 44, 59, 21, "50"},
-      {"Panel7", "client", 8, 242, 175, 95, ""},
+      {"Panel7", "client", 8, 242 + more, 175, 95, ""},
       {"rdo_window", "Panel7", 10, 8, 159, 57, "Desktop or Active Window"},
       {"cb_taskbar", "Panel7", 10, 71, 111, 17, "Remove Task Bar"},
-      {"Panel3", "client", 8, 343, 177, 138, ""},
+      {"Panel3", "client", 8, 343 + more, 177, 138, ""},
       {"cb_includecursor", "Panel3", 10, 9, 129, 17, "Include Cursor Position"},
       {"rdo_cursor", "Panel3", 10, 32, 63, 97, "Marker"},
       {"Label3", "Panel3", 79, 59, 25, 13, "Icon:"},
       {"img_cursoricon", "Panel3", 137, 50, 33, 35, ""},
       {"Label4", "Panel3", 79, 88, 58, 39, "Dot Colour: (Click to Change)"},
       {"shp_colour", "Panel3", 137, 91, 33, 30, "#ffff00"},
-      {"Panel2", "client", 8, 487, 177, 67, ""},
+      {"Panel2", "client", 8, 487 + more, 177, 67, ""},
       {"cb_includedate", "Panel2", 10, 9, 81, 17, "Include Date"},
       {"Label2", "Panel2", 10, 35, 41, 13, "Position:"},
       {"edt_datepositionx", "Panel2", 57, 32, 38, 21, std::to_string(w - 80)},
       {"edt_datepositiony", "Panel2", 101, 32, 38, 21, std::to_string(h - 20)},
-      {"Panel1", "client", 8, 560, 177, 73, ""},
+      {"Panel1", "client", 8, 560 + more, 177, 73, ""},
       {"cb_includetime", "Panel1", 10, 12, 81, 17, "Include Time"},
       {"Label1", "Panel1", 10, 37, 41, 13, "Position:"},
       {"edt_timepositionx", "Panel1", 57, 34, 38, 21, std::to_string(w - 80)},
       {"edt_timepositiony", "Panel1", 101, 34, 38, 21, std::to_string(h - 40)},
-      {"Panel4", "client", 8, 639, 177, 87, ""},
+      {"Panel4", "client", 8, 639 + more, 177, 87, ""},
       {"cb_includecustomtext", "Panel4", 10, 9, 129, 17, "Include Custom Text"},
       {"edt_customtextLabel", "Panel4", 9, 36, 26, 13, "Text:"},
       {"edt_customtext", "Panel4", 38, 32, 132, 21, "ScreenShot"},
@@ -248,7 +252,7 @@ TEST(Window, LayoutCaptionsDefaultsAndTabOrder) {
   };
   auto widgets = program.Widgets();
   ASSERT_EQ(widgets["client"].width, 191);
-  ASSERT_EQ(widgets["client"].height, 733);
+  ASSERT_EQ(widgets["client"].height, 733 + more);
 
   for (const Placed& p : table) {
     SCOPED_TRACE(p.name);
@@ -276,8 +280,10 @@ TEST(Window, LayoutCaptionsDefaultsAndTabOrder) {
       << widgets["edt_namedatetimenumber"].text;
 
   // Radio groups: one column of items spread evenly below the caption, the first selected.
+  std::vector<std::string> fileTypes;
+  for (const ShotFileType& type : kShotFileTypes) fileTypes.emplace_back(type.caption);
   const std::pair<const char*, std::vector<std::string>> groups[] = {
-      {"rdo_filetype", {".Bmp", ".Jpg", ".Png"}},
+      {"rdo_filetype", fileTypes},
       {"rdo_window", {"Desktop", "Active Window [Border]", "Active Window [No Border]"}},
       {"rdo_cursor", {"Cursor", "Dot"}},
   };
@@ -312,16 +318,21 @@ TEST(Window, LayoutCaptionsDefaultsAndTabOrder) {
   }
 
   // clang-format off
-  const std::vector<std::string> tabOrder = {
+  std::vector<std::string> tabOrder = {
       "btn_screenshot",
       "cb_includedate", "edt_datepositionx", "edt_datepositiony",
       "cb_includetime", "edt_timepositionx", "edt_timepositiony",
       "cb_includecursor", "rdo_cursor_item0", "rdo_cursor_item1",
       "cb_includecustomtext", "edt_customtext", "edt_customtextpositionx", "edt_customtextpositiony",
-      "rdo_filetype_item0", "rdo_filetype_item1", "rdo_filetype_item2", "edt_jpgquality",
+  };
+  for (size_t i = 0; i < fileTypes.size(); ++i) {
+    tabOrder.push_back("rdo_filetype_item" + std::to_string(i));
+  }
+  tabOrder.insert(tabOrder.end(), {
+      "edt_jpgquality",
       "edt_name2", "edt_namedatetimenumber", "edt_name1",
       "rdo_window_item0", "rdo_window_item1", "rdo_window_item2", "cb_taskbar",
-  };
+  });
   // clang-format on
   EXPECT_EQ(program.TabOrder(), tabOrder);
   // Tab really walks it: from the button into the date panel, and from the quality field to

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "shot/shot_controls.h"
+#include "shot/shot_writers.h"
 
 namespace pruvo {
 
@@ -11,7 +12,7 @@ class FixedShotControls : public ShotControls {
  public:
   Source source = Source::Desktop;
   bool removeTaskBar = false;
-  ImageFileType fileType = ImageFileType::Bmp;
+  ImageFileType fileType = FileTypeOf(".bmp");
   std::string jpegQuality = "50";
   std::string prefix, middle = "00.00.00 01-01-00 0", suffix;
   bool includeCursor = false;

@@ -34,8 +34,8 @@ class CursorDisplay : public test::FakeCapturePath {
 // Boxes 6 pixels a character wide and 13 high, each pixel a distinct opaque colour.
 class BoxFont : public StampFont {
  public:
+  BoxFont() : StampFont("Test Sans", 11) {}
   mutable std::vector<std::string> texts;
-  std::string face = "Test Sans";
 
   ArgbImage TextBox(std::string_view text) const override {
     texts.emplace_back(text);
@@ -44,9 +44,6 @@ class BoxFont : public StampFont {
       for (int x = 0; x < box.width; ++x) box.pixels.push_back(Colour(x, y));
     return box;
   }
-  const std::string& Face() const override { return face; }
-  int PixelSize() const override { return 11; }
-
   static uint32_t Colour(int x, int y) {
     return 0xFF000000u | uint32_t(x) << 12 | uint32_t(y) << 1;
   }

@@ -11,6 +11,7 @@
 #include "app/form_layout.h"
 #include "app/form_logic.h"
 #include "core/exceptions.h"
+#include "shot/shot_writers.h"
 #include "tests/support/fake_capture_path.h"
 
 namespace pruvo {
@@ -80,6 +81,7 @@ class FakeForm : public FormLogic {
   using FormLogic::LiveStatusTick;
   using FormLogic::PollPrintScreen;
   using FormLogic::StartForm;
+  using FormLogic::ToggleForm;
   using FormLogic::WakeKeyPoll;
 
  protected:
@@ -102,6 +104,7 @@ class FakeForm : public FormLogic {
     ++shows;
     visible = true;
   }
+  void HideForm() override { visible = false; }
   bool TrayHoldsIcon() override { return trayHoldsIcon; }
   bool KeyPollRunning() const override { return pollRunning; }
   void RunKeyPoll(bool run) override { pollRunning = run; }
@@ -149,17 +152,22 @@ TEST(FormLogic, SettingsComeFromTheirControls) {
 
   // Each radio group's checked item, its value's index; the groups are independent.
   EXPECT_EQ(shot.CaptureSource(), Source::Desktop);
-  EXPECT_EQ(shot.FileType(), ImageFileType::Bmp);
+  EXPECT_EQ(shot.FileType(), FileTypeOf(".bmp"));
   EXPECT_EQ(shot.Marker(), MarkerKind::Cursor);
   form.Choose("rdo_window", 2);
-  form.Choose("rdo_filetype", 1);
   form.Choose("rdo_cursor", 1);
   EXPECT_EQ(shot.CaptureSource(), Source::WindowWithoutFrame);
-  EXPECT_EQ(shot.FileType(), ImageFileType::Jpg);
   EXPECT_EQ(shot.Marker(), MarkerKind::Dot);
-  form.Choose("rdo_filetype", 2);
-  EXPECT_EQ(shot.FileType(), ImageFileType::Png);
+  // Each File Type item chooses the file type whose caption it shows.
+  for (int i = 0; i < kShotFileTypeCount; ++i) {
+    const std::string item = RadioItemName("rdo_filetype", i);
+    form.Choose("rdo_filetype", i);
+    EXPECT_EQ(ShotFileTypeOf(shot.FileType()).caption, form.At(item).text) << item;
+  }
   EXPECT_EQ(shot.CaptureSource(), Source::WindowWithoutFrame);
+  // With no item chosen there is no file type to write.
+  form.Choose("rdo_filetype", -1);
+  EXPECT_THROW(ShotFileTypeOf(shot.FileType()), Exception);
 
   form.colour = {1, 2, 3};
   EXPECT_EQ(shot.DotColour(), (Rgb{1, 2, 3}));
@@ -330,6 +338,38 @@ TEST(FormLogic, HiddenWindowWithoutATrayShowsItself) {
     form.KeepReachable();
     EXPECT_EQ(form.shows, s.shows);
   }
+}
+
+// A left click on the tray icon shows the hidden window and hides the shown one.
+TEST(FormLogic, TrayClickTogglesTheWindow) {
+  test::FakeCapturePath display;
+  FakeForm form(display, nullptr);
+  for (const bool shown : {true, false, true}) {
+    form.ToggleForm();
+    EXPECT_EQ(form.visible, shown);
+  }
+  EXPECT_EQ(form.shows, 2);
+}
+
+// The quality field takes digits, the name fields what a file name may hold, and the other
+// fields anything; the front ends watch the filtered ones alone.
+TEST(FormLogic, TypedCharactersFollowEachFieldsRule) {
+  struct Case {
+    std::string_view control;
+    char32_t typed;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"edt_jpgquality", U'7', true}, {"edt_jpgquality", U'x', false},   {"edt_name1", U'x', true},
+      {"edt_name1", U':', false},     {"edt_name2", U'7', true},         {"edt_name2", U'?', false},
+      {"edt_customtext", U':', true}, {"edt_datepositionx", U'x', true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TypedKeyAccepted(c.control, c.typed), c.accepted)
+        << c.control << " " << static_cast<uint32_t>(c.typed);
+  }
+  const std::vector<std::string_view> watched = {"edt_jpgquality", "edt_name1", "edt_name2"};
+  EXPECT_EQ(FilteredFields(), watched);
 }
 
 // The focus goes back to the button a shot disabled, and only when it had it.

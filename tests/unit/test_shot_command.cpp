@@ -268,10 +268,10 @@ TEST_F(ShotCommandTest, EachFileTypeHasItsWriterAndExtension) {
     const char* extension;
     std::function<void()> write;
   } cases[] = {
-      {ImageFileType::Bmp, ".bmp", [&] { WriteBmpFile(picture, expected.string()); }},
-      {ImageFileType::Jpg, ".jpg",
+      {FileTypeOf(".bmp"), ".bmp", [&] { WriteBmpFile(picture, expected.string()); }},
+      {FileTypeOf(".jpg"), ".jpg",
        [&] { WriteJpegFile(*BitmapToJpeg(picture, 44), expected.string()); }},
-      {ImageFileType::Png, ".png", [&] { WritePngFile(*BitmapToPng(picture), expected.string()); }},
+      {FileTypeOf(".png"), ".png", [&] { WritePngFile(*BitmapToPng(picture), expected.string()); }},
   };
   for (const auto& c : cases) {
     controls_.fileType = c.type;
@@ -351,7 +351,7 @@ TEST_F(ShotCommandTest, ANameCannotLeaveTheShotFolder) {
   // The refusal names the whole file, extension included, and comes where the file is created:
   // after the quality field has been read.
   controls_.prefix = "a/b";
-  controls_.fileType = ImageFileType::Jpg;
+  controls_.fileType = FileTypeOf(".jpg");
   command.NoteLiveStatusRefreshed();
   try {
     command.Run();
@@ -363,7 +363,7 @@ TEST_F(ShotCommandTest, ANameCannotLeaveTheShotFolder) {
   controls_.jpegQuality = "abc";
   command.NoteLiveStatusRefreshed();
   EXPECT_THROW(command.Run(), EConvertError);
-  controls_.fileType = ImageFileType::Bmp;
+  controls_.fileType = FileTypeOf(".bmp");
   controls_.jpegQuality = "50";
   EXPECT_TRUE(fs::is_empty(folder_ / "ScreenShots"));
   // Dots alone stay inside the folder.

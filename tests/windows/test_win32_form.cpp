@@ -19,6 +19,7 @@
 #include "core/wide_text.h"
 #include "platform/text/stamp_font.h"
 #include "platform/win32/gdi_path.h"
+#include "shot/shot_writers.h"
 #include "tests/support/bmp_file.h"
 #include "tests/windows/xwd_picture.h"
 
@@ -94,19 +95,18 @@ class Win32FormTest : public ::testing::Test {
     return AtPoint(corner.x, corner.y);
   }
 
-  // Item `index` of a radio group: the items share the height below the caption evenly.
+  // Item `index` of a radio group, at its place in the group.
   HWND Item(std::string_view group, int index) const {
     for (const FormControl& row : FormControls()) {
       if (row.name != group || row.items.empty()) continue;
-      const int count = static_cast<int>(row.items.size());
-      const int room = row.height - 13 - 5;
+      const Place place = RadioItemPlace(row, index);
       const POINT corner = origins_.at(group);
-      const int x = corner.x + 8, y = corner.y + 14 + (room % count) / 2 + index * (room / count);
-      const Child* child = AtPoint(x, y);
+      const Child* child = AtPoint(corner.x + place.x, corner.y + place.y);
       return child ? child->hwnd : nullptr;
     }
     return nullptr;
   }
+  HWND Item(ImageFileType type) const { return Item("rdo_filetype", static_cast<int>(type)); }
 
   // Types a character into a control as the keyboard would.
   static void Type(HWND control, wchar_t typed) {
@@ -176,7 +176,7 @@ TEST_F(Win32FormTest, TabWalksTheTablesOrder) {
 TEST_F(Win32FormTest, StartValuesAreWhatTheShotReads) {
   const Rect screen = display_->PrimaryMonitor();
   EXPECT_EQ(form_->CaptureSource(), Source::Desktop);
-  EXPECT_EQ(form_->FileType(), ImageFileType::Bmp);
+  EXPECT_EQ(form_->FileType(), FileTypeOf(".bmp"));
   EXPECT_EQ(form_->Marker(), MarkerKind::Cursor);
   EXPECT_EQ(form_->JpegQuality(), "50");
   EXPECT_EQ(form_->NamePrefix(), "");
@@ -220,18 +220,18 @@ TEST_F(Win32FormTest, TypedCharactersFollowTheInputRules) {
 }
 
 TEST_F(Win32FormTest, RadioItemsChooseOneEach) {
-  for (const auto& [group, count] :
-       {std::pair{"rdo_filetype", 3}, std::pair{"rdo_window", 3}, std::pair{"rdo_cursor", 2}}) {
+  for (const auto& [group, count] : {std::pair{"rdo_filetype", kShotFileTypeCount},
+                                     std::pair{"rdo_window", 3}, std::pair{"rdo_cursor", 2}}) {
     for (int i = 0; i < count; ++i) ASSERT_NE(Item(group, i), nullptr) << group << i;
   }
-  SendMessageW(Item("rdo_filetype", 2), BM_CLICK, 0, 0);
+  SendMessageW(Item(FileTypeOf(".png")), BM_CLICK, 0, 0);
   SendMessageW(Item("rdo_window", 1), BM_CLICK, 0, 0);
   SendMessageW(Item("rdo_cursor", 1), BM_CLICK, 0, 0);
-  EXPECT_EQ(form_->FileType(), ImageFileType::Png);
+  EXPECT_EQ(form_->FileType(), FileTypeOf(".png"));
   EXPECT_EQ(form_->CaptureSource(), Source::WindowWithFrame);
   EXPECT_EQ(form_->Marker(), MarkerKind::Dot);
-  SendMessageW(Item("rdo_filetype", 1), BM_CLICK, 0, 0);
-  EXPECT_EQ(form_->FileType(), ImageFileType::Jpg);
+  SendMessageW(Item(FileTypeOf(".jpg")), BM_CLICK, 0, 0);
+  EXPECT_EQ(form_->FileType(), FileTypeOf(".jpg"));
   EXPECT_EQ(form_->CaptureSource(), Source::WindowWithFrame);
 }
 
