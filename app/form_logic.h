@@ -18,7 +18,7 @@
 
 namespace pruvo {
 
-// The controls a display cannot serve, disabled with a tip that says why.
+// The controls the capture path cannot serve, disabled with a tip that says why.
 struct ControlLimits {
   std::vector<std::string> controls;
   std::string why;
@@ -27,9 +27,9 @@ struct ControlLimits {
 // What the window makes of what the capture path can do about the pointer: the one place that
 // reads it. Where the position is unknown, the desktop may still draw the pointer's image.
 ControlLimits CursorControlLimits(const CaptureAbilities& can);
-// Every control the display cannot serve: Active Window (or its frame choice) where the desktop
-// does not tell the active window's place, Remove Task Bar where it does not tell the bar's, and
-// the cursor controls.
+// Every control the capture path cannot serve: Active Window (or its frame choice) where the
+// desktop does not tell the active window's place, Remove Task Bar where it does not tell the
+// bar's, and the cursor controls.
 std::vector<ControlLimits> CaptureControlLimits(const CaptureAbilities& can);
 
 // Whether a character typed into `control` goes in: a filtered field (FilteredFields) takes what
@@ -102,7 +102,7 @@ class FormLogic : public ShotControls {
   virtual void RunKeyPoll(bool run) = 0;
 
   // What a front end calls. Once its controls are made: the stamps' start texts, the cursor
-  // controls the display cannot serve, the first live status and the key poll.
+  // controls the capture path cannot serve, the first live status and the key poll.
   void StartForm();
   // The shot button's handler.
   void ShotButtonClicked();
@@ -123,7 +123,7 @@ class FormLogic : public ShotControls {
   // A left click on the tray icon: hides the window when it is shown, else shows it.
   void ToggleForm();
 
-  // The cursor image the preview shows; empty until the display gave one.
+  // The cursor image the preview shows; empty until the capture path gave one.
   const std::optional<CursorImage>& CursorPreview() const { return cursor_; }
   CapturePath& display_;
   PrintScreenSource* const printScreen_;
