@@ -5,6 +5,7 @@
 // any other process.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <iostream>
 #include <memory>
@@ -73,6 +74,13 @@ std::vector<uint32_t> Within(const HeadlessSession::Picture& picture, const Box&
 std::vector<uint32_t> BelowTopBar(const HeadlessSession::Picture& picture) {
   const size_t skip = size_t(std::min(picture.height, 40)) * picture.width;
   return {picture.rgb.begin() + std::min(skip, picture.rgb.size()), picture.rgb.end()};
+}
+
+// The picture with its top bar blanked, for comparing two pictures taken a moment apart.
+HeadlessSession::Picture TopBarBlanked(HeadlessSession::Picture picture) {
+  const size_t bar = size_t(std::min(picture.height, 40)) * picture.width;
+  std::fill_n(picture.rgb.begin(), std::min(bar, picture.rgb.size()), 0u);
+  return picture;
 }
 
 // The rows the interface writes (RGBA, 8 bits each, top to bottom), when the file holds exactly a
@@ -277,8 +285,9 @@ TEST_F(GnomeExtensionTest, PointerIsDrawnOnlyWhenAskedAndItsPlaceTold) {
     EXPECT_EQ(plain.values[5], y);
     EXPECT_EQ(pointed.values[4], x);
     EXPECT_EQ(pointed.values[5], y);
-    // The pointer's image lies at its place and nowhere else.
-    const Box box = Difference(without, with);
+    // The pointer's image lies at its place and nowhere else (below the top bar, whose clock may
+    // turn between the two pictures).
+    const Box box = Difference(TopBarBlanked(without), TopBarBlanked(with));
     ASSERT_FALSE(box.Empty()) << "no pointer drawn at " << x << "," << y;
     EXPECT_LE(box.left, x + 2);
     EXPECT_GE(box.right, x);
