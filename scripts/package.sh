@@ -62,10 +62,13 @@ fail=0
 # The package names alone, one a line.
 depends=$(dpkg-deb --field "$deb" Depends | sed -e 's/([^)]*)//g' -e 's/[|,]/\n/g' | tr -d ' ')
 # Each library the program (its entry and the module it loads) links comes from an installed
-# package; the package's dependencies must name it.
-for soname in $(objdump -p $build/app/pruvo-screenshot $build/app/pruvo-screenshot-window.so |
-                awk '/NEEDED/ { print $2 }' | sort -u); do
-  file=$(ldconfig -p | awk -v s="$soname" '$1 == s && !found++ { print $NF }')
+# package; the package's dependencies must name it. The loader says which file each name is for
+# these binaries: the cache lists the other ABIs' libraries too (i386 and x32 beside multilib
+# compilers and Wine), in no order to rely on.
+binaries=("$build/app/pruvo-screenshot" "$build/app/pruvo-screenshot-window.so")
+loaded=$(ldd "${binaries[@]}" | awk '$2 == "=>" && $3 ~ /^\// { print $1, $3 }' | sort -u)
+for soname in $(objdump -p "${binaries[@]}" | awk '/NEEDED/ { print $2 }' | sort -u); do
+  file=$(awk -v s="$soname" '$1 == s { print $2; exit }' <<<"$loaded")
   owner=$(dpkg-query -S "$(readlink -f "$file")" 2>/dev/null | sed -n '1s/:.*//p' || true)
   [ -n "$owner" ] || owner=$(dpkg-query -S "$file" | sed -n '1s/:.*//p')
   if ! grep -qxF -- "$owner" <<<"$depends"; then
