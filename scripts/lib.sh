@@ -20,9 +20,10 @@ desktop_libraries=(libfontconfig-dev libdbus-1-dev libwayland-dev libwayland-bin
 # GoogleTest: the default build configures the tests with the program.
 test_libraries=(libgtest-dev libgmock-dev)
 fonts=(fonts-dejavu-core fontconfig)
-# An X desktop: Xvfb (with xauth), openbox, a trayer panel, xdotool for keys, and xprop and
-# xdpyinfo (x11-utils) to wait for them.
-x11_desktop=(xvfb xauth openbox trayer xdotool x11-utils)
+# An X desktop: Xvfb (with xauth), openbox, xdotool for keys, and xprop and xdpyinfo
+# (x11-utils) to wait for them; with a trayer panel as its tray.
+x11_session=(xvfb xauth openbox xdotool x11-utils)
+x11_desktop=("${x11_session[@]}" trayer)
 # Git for the package's time stamps, the compiler cache for the builds.
 developer_tools=(git ccache)
 # Making and checking the Debian package.
@@ -80,23 +81,57 @@ windows_cross=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix g++-mingw-w
   wine wine64 nsis googletest dpkg-dev cmake
   xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils)
 
-# The Debian 13 root (scripts/debian13-root.sh). Its stamp is the hash of this list in this
-# order: a change of either makes the root again.
-debian13_root=(
-  # The build: GCC 14, Qt 6.8 and the libraries the program links.
-  build-essential g++-14 "${build_tools[@]}" "${developer_tools[@]}"
+# What the roots of newer releases share (scripts/debian-root.sh): the build (that release's GCC
+# and Qt, and the libraries the program links), the package and its checks, sway with its portal
+# and the tools the tests use, labwc with waybar (a panel labwc's users run, whose tray is a
+# StatusNotifierWatcher), wlr-randr and wlrctl (outputs and windows from the command line), GNOME
+# with the settings' dialog that binds a global shortcut, and the X11 desktop the installed
+# package is also started on (its tray below, by release).
+newer_root=(
+  build-essential "${build_tools[@]}" "${developer_tools[@]}"
   "${toolkit[@]}" "${x11_libraries[@]}" "${image_libraries[@]}" "${desktop_libraries[@]}"
   "${test_libraries[@]}"
   locales-all "${fonts[@]}" python3
-  # The package and its checks.
   "${package_tools[@]}" librsvg2-bin
-  # sway 1.10 with its portal and the tools the tests use.
-  "${sway_session[@]}" dbus "${bus_tools[@]}" fuse3 "${wlroots_portals[@]}"
-  # GNOME 48, with the settings' dialog that binds a global shortcut.
+  "${sway_session[@]}" labwc waybar wlr-randr wlrctl dbus "${bus_tools[@]}" fuse3 "${wlroots_portals[@]}"
   "${gnome_session[@]}" gnome-control-center "${gnome_peers[@]}"
-  # The X11 desktop the installed package is also started on.
-  "${x11_desktop[@]}" xclip
+  "${x11_session[@]}" xclip
 )
+# Debian 13: GCC 14, Qt 6.8, sway 1.10, labwc 0.8, GNOME 48.
+debian13_root=("${newer_root[@]}" trayer)
+# Debian testing: GCC 16, Qt 6.11, sway 1.12, labwc 0.20, GNOME 50 at the end of 2026. It has no
+# trayer: stalonetray is the X11 desktop's tray there.
+testing_root=("${newer_root[@]}" stalonetray)
+
+# The roots: name | Debian suite | its list above | days after which it is made again (0: only
+# when the list changes). Testing moves every day; a root a week old is near enough to it. A
+# later release is one more line.
+debian_roots=(
+  "debian13 | trixie  | debian13_root | 0"
+  "testing  | testing | testing_root  | 7"
+)
+
+# The names of the roots, on one line.
+root_names() {
+  local row name
+  for row in "${debian_roots[@]}"; do read -r name _ <<<"$row"; printf '%s ' "$name"; done
+}
+
+# root_row NAME: sets suite, packages (an array) and max_days from the row named; false when no
+# row has that name.
+root_row() {
+  local row name list
+  for row in "${debian_roots[@]}"; do
+    IFS='|' read -r name suite list max_days <<<"$row"
+    read -r name <<<"$name"; read -r suite <<<"$suite"; read -r list <<<"$list"
+    read -r max_days <<<"$max_days"
+    [ "$name" = "$1" ] || continue
+    local -n chosen=$list
+    packages=("${chosen[@]}")
+    return 0
+  done
+  return 1
+}
 
 # --- Installing.
 

@@ -19,8 +19,8 @@ done
 SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
 export SOURCE_DATE_EPOCH
 
-# PRUVO_PRESET=debian13 makes the package of that build (build-debian13/), in the root of
-# scripts/debian13-root.sh, which brings its own packages.
+# PRUVO_PRESET=debian13 (or testing) makes the package of that build (build-debian13/), in the
+# root of that name that scripts/debian-root.sh keeps, which brings its own packages.
 preset=${PRUVO_PRESET:-default}
 build=build
 [ "$preset" = default ] || build=build-$preset

@@ -13,7 +13,8 @@ jobs=$(nproc)
 #   stage_NAME      a function below
 #   desktop LABEL   the default build, then the tests of one Wayland desktop (label LABEL, its
 #                   folder tests/LABEL), with `ctest --preset wayland`
-#   script FILE     bash FILE from the top of the tree, for a stage kept in a script of its own
+#   script FILE ARG bash FILE [ARG] from the top of the tree, for a stage kept in a script of its
+#                   own
 stage_list=(
   "format  | stage_format   | product code, tests, benchmarks and fuzz targets against \`.clang-format\`, the layers' includes (\`scripts/check-layers.sh\`); the GNOME Shell extension's code against ESLint with GJS's and GNOME Shell's own rules (\`scripts/lint-gnome-extension.sh\`)"
   "unit    | stage_unit     | the unit tests (no display)"
@@ -26,7 +27,8 @@ stage_list=(
   "soak    | stage_soak     | 500 shots under the sanitizers"
   "fuzz    | stage_fuzz     | the fuzz targets for a bounded time"
   "windows  | script scripts/windows-stage.sh  | the 64-bit and 32-bit Windows builds (mingw-w64), each with its unit tests, the program on X desktops of one and two monitors, at 96 and 144 dots per inch, and its installer under Wine, in a fresh Wine prefix"
-  "debian13 | script scripts/debian13-stage.sh | the build, the unit, sway, GNOME and package tests in a Debian 13 root (GCC 14, Qt 6.8, sway 1.10, GNOME 48)"
+  "debian13 | script scripts/debian-stage.sh debian13 | the build, the unit, sway, labwc, GNOME and package tests in a Debian 13 root (GCC 14, Qt 6.8, sway 1.10, labwc 0.8, GNOME 48)"
+  "testing  | script scripts/debian-stage.sh testing  | the same in a Debian testing root, made again weekly (at the end of 2026: GCC 16, Qt 6.11, sway 1.12, labwc 0.20, GNOME 50); the stage prints the versions it tested"
 )
 
 names=() runs=() descriptions=()
@@ -135,14 +137,14 @@ use_compiler_cache
 for i in "${!names[@]}"; do
   wants "${names[$i]}" || continue
   echo "== ${names[$i]}: ${descriptions[$i]}"
-  read -r kind argument <<<"${runs[$i]}"
-  case $kind in
+  read -r -a run <<<"${runs[$i]}"
+  case ${run[0]} in
     desktop)
       build default
-      ctest --preset wayland -L "^$argument\$"
+      ctest --preset wayland -L "^${run[1]}\$"
       ;;
-    script) bash "$argument" ;;
-    *) "$kind" ;;
+    script) bash "${run[@]:1}" ;;
+    *) "${run[0]}" ;;
   esac
 done
 echo "== passed: ${wanted[*]}"

@@ -1,28 +1,33 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# A Debian 13 (trixie) root with its desktops (GNOME 48, sway 1.10) and build tools (GCC 14,
-# Qt 6.8), made once per machine and kept in a cache folder outside the work tree; made again
-# when its list of packages (debian13_root in scripts/lib.sh) changes (the stamp holds the
-# list's hash). Its package sources are the machine's own with the suite changed, so it comes
-# from the archive the machine trusts.
+# A root of another Debian release (a row of debian_roots in scripts/lib.sh: Debian 13, testing)
+# with its desktops and build tools, made once per machine and kept in a cache folder outside the
+# work tree; made again when its list of packages changes (the stamp holds the list's hash) and,
+# for a root that follows a moving suite, when it is older than its row allows. Its package
+# sources are the machine's own with the suite changed, so it comes from the archive the machine
+# trusts.
 #
-# Usage: scripts/debian13-root.sh make
-#        scripts/debian13-root.sh current          (whether the root is made and up to date)
-#        scripts/debian13-root.sh run [COMMAND...]   (a shell without one)
-# "run" makes the root if needed, then runs COMMAND in it as root, in the work tree (bind-mounted
-# at its own path), with /proc, /sys, /dev, /dev/pts, a tmpfs on /dev/shm, an empty tmpfs on
-# /run and the root's own system bus. Everything happens in mount and PID namespaces of its own,
-# on an overlay of the root that goes with the run: two runs at once never unmount each other's
-# mounts nor see each other's changes, the kept root never changes, and every process started
-# inside ends with the command. PRUVO_DEBIAN13_ROOT sets the folder (by default
-# /var/cache/pruvo-screenshot/debian13). One root is made at a time, beside the one in use; a
-# run holds a shared lock, so that a new root replaces the old one only between runs.
+# Usage: scripts/debian-root.sh ROOT make
+#        scripts/debian-root.sh ROOT current          (whether the root is made and up to date)
+#        scripts/debian-root.sh ROOT run [COMMAND...]   (a shell without one)
+# ROOT is a row's name (debian13, testing). "run" makes the root if needed, then runs COMMAND in
+# it as root, in the work tree (bind-mounted at its own path), with /proc, /sys, /dev, /dev/pts,
+# a tmpfs on /dev/shm, an empty tmpfs on /run and the root's own system bus. Everything happens
+# in mount and PID namespaces of its own, on an overlay of the root that goes with the run: two
+# runs at once never unmount each other's mounts nor see each other's changes, the kept root
+# never changes, and every process started inside ends with the command. PRUVO_ROOTS sets the
+# folder the roots are kept in (by default /var/cache/pruvo-screenshot), each in a folder named
+# after its row. One root is made at a time, beside the one in use; a run holds a shared lock, so
+# that a new root replaces the old one only between runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tree=$(pwd)
 . scripts/lib.sh
-root=${PRUVO_DEBIAN13_ROOT:-/var/cache/pruvo-screenshot/debian13}
-suite=trixie
+name=${1:-}
+shift || true
+usage() { echo "usage: $0 ROOT make | current | run [COMMAND...]; ROOT one of: $(root_names)" >&2; exit 2; }
+root_row "$name" || usage
+root=${PRUVO_ROOTS:-/var/cache/pruvo-screenshot}/$name
 
 # Neither documentation nor translations: nothing here reads them, and unpacking them is much
 # of the time it takes to make the root.
@@ -32,7 +37,7 @@ path-exclude=/usr/share/locale/*
 path-exclude=/usr/share/help/*
 path-exclude=/usr/share/man/*'
 
-list_hash() { printf '%s\n' "$suite" "${debian13_root[@]}" "$lean" | sha256sum | cut -d' ' -f1; }
+list_hash() { printf '%s\n' "$suite" "${packages[@]}" "$lean" | sha256sum | cut -d' ' -f1; }
 stamp=$root/.pruvo-packages
 
 # The machine's entries of its own release, with the suite changed: a one-line or deb822 file on
@@ -60,7 +65,7 @@ mirror_entries() {
 # The archive's address for debootstrap: the first entry of the machine's release itself.
 first_mirror() {
   local uri
-  uri=$(sed -n -E "s/^deb[[:space:]]+(\[[^]]*\][[:space:]]+)?([^[:space:]]+)[[:space:]]+$suite[[:space:]].*/\2/p" "$1.list" | head -n 1)
+  uri=$(sed -n -E "s/^deb[[:space:]]+(\[[^]]*\][[:space:]]+)?([^[:space:]]+)[[:space:]]+${suite}[[:space:]].*/\2/p" "$1.list" | head -n 1)
   [ -n "$uri" ] || uri=$(awk -v s="$suite" '
       /^[[:space:]]*$/ { if (u != "" && m) { print u; exit } u = ""; m = 0; next }
       /^URIs:/ { u = $2 }
@@ -158,7 +163,7 @@ make_root() {
   flock -x 8
   if current; then flock -u 8; return 0; fi
   local started=$SECONDS
-  echo "== making the Debian 13 root in $root"
+  echo "== making the $name root ($suite) in $root"
   command -v debootstrap >/dev/null || install_packages debootstrap
   local new=$root.new
   local entries=$root.entries
@@ -183,6 +188,10 @@ make_root() {
     install -m 644 "$entries.sources" "$new/etc/apt/sources.list.d/machine.sources"
   rm -f "$entries.list" "$entries.sources"
   echo "$lean" >"$new/etc/dpkg/dpkg.cfg.d/pruvo-lean"
+  # A moving suite's Release file is valid for a week only, and a package source that serves a
+  # snapshot of the archive (as these machines' does) keeps serving it after that: its date is
+  # not checked, its signature still is.
+  echo 'Acquire::Check-Valid-Until "false";' >"$new/etc/apt/apt.conf.d/pruvo-snapshot"
   # man-db's index, rebuilt after each package with pages, is not wanted either.
   echo "man-db man-db/auto-update boolean false" | chroot "$new" debconf-set-selections
   # No service starts in the root while packages are installed.
@@ -191,7 +200,7 @@ make_root() {
   in_root "$new" apt-get update -qq >>"$root.log" 2>&1
   # What an earlier try cut short in the middle of an install is finished first.
   in_root "$new" dpkg --configure -a >>"$root.log" 2>&1
-  in_root "$new" eatmydata apt-get install -y -q --no-install-recommends "${debian13_root[@]}" \
+  in_root "$new" eatmydata apt-get install -y -q --no-install-recommends "${packages[@]}" \
     >>"$root.log" 2>&1 ||
     { tail -n 30 "$root.log" >&2; echo "installing in the root failed (log: $root.log)" >&2; exit 1; }
   in_root "$new" apt-get clean
@@ -201,10 +210,14 @@ make_root() {
   rm -rf "$root"
   mv "$new" "$root"
   flock -u 8
-  echo "== the Debian 13 root is made, in $((SECONDS - started)) s"
+  echo "== the $name root is made, in $((SECONDS - started)) s; $(du -sh "$root" | cut -f1)"
 }
 
-current() { [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$(list_hash)" ]; }
+# Made from this list, and young enough when its row gives an age.
+current() {
+  [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$(list_hash)" ] &&
+    { [ "$max_days" = 0 ] || [ -z "$(find "$stamp" -mmin "+$((max_days * 24 * 60))")" ]; }
+}
 
 command=${1:-}
 shift || true
@@ -229,5 +242,5 @@ case $command in
     PRUVO_ROOT_OVERLAY=$PRUVO_ROOT_OVERLAY in_root "$root" "$@" || status=$?
     exit $status
     ;;
-  *) echo "usage: $0 make | current | run [COMMAND...]" >&2; exit 2 ;;
+  *) usage ;;
 esac
