@@ -16,6 +16,7 @@
 #include <array>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -99,7 +100,7 @@ void Collect(::Display* dpy, Window w, bool inPanel, Atom pidAtom,
     for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
     info.inPanel = inPanel;
     out.push_back(info);
-    Collect(dpy, child, inPanel || lower == "trayer", pidAtom, out);
+    Collect(dpy, child, inPanel || lower == "trayer" || lower == "stalonetray", pidAtom, out);
   }
 }
 
@@ -170,13 +171,30 @@ VirtualDesktop::~VirtualDesktop() {
   RemoveTestFolder(folder_, ::testing::Test::HasFailure());
 }
 
+namespace {
+// trayer where the release has it; stalonetray, the tray Debian keeps, where it has not
+// (testing).
+bool HasTrayer() {
+  return std::system("command -v trayer >/dev/null 2>&1") == 0;
+}
+}  // namespace
+
 void VirtualDesktop::StartPanel() {
-  panel_ = Child({"trayer", "--edge", options_.panelEdge, "--height", "40", "--SetDockType", "true",
-                  "--SetPartialStrut", "true", "--widthtype", "percent", "--width", "100",
-                  "--transparent", "false", "--tint", "0x404040", "--expand", "true"},
-                 Environment(), (folder_ / "trayer.log").string());
-  WaitUntil([&] { return WaitFor("xdotool search --class trayer >/dev/null", 0ms); }, 30s,
-            "the panel's window");
+  const bool trayer = HasTrayer();
+  if (trayer) {
+    panel_ = Child({"trayer", "--edge", options_.panelEdge, "--height", "40", "--SetDockType",
+                    "true", "--SetPartialStrut", "true", "--widthtype", "percent", "--width", "100",
+                    "--transparent", "false", "--tint", "0x404040", "--expand", "true"},
+                   Environment(), (folder_ / "trayer.log").string());
+  } else {
+    panel_ = Child({"stalonetray", "--window-type", "dock", "--window-strut", "auto", "--icon-size",
+                    "40", "--geometry", options_.panelEdge == "top" ? "1x1+0+0" : "1x1+0-0",
+                    "--grow-gravity", "W", "--background", "#404040"},
+                   Environment(), (folder_ / "stalonetray.log").string());
+  }
+  const std::string find =
+      std::string("xdotool search --class ") + (trayer ? "trayer" : "stalonetray") + " >/dev/null";
+  WaitUntil([&] { return WaitFor(find, 0ms); }, 30s, "the panel's window");
 }
 
 void VirtualDesktop::StopPanel() {

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// A virtual desktop for tests: its own Xvfb on a free display, openbox, a trayer panel, and the
-// program copied into a fresh folder. Everything started here is stopped when the objects go,
-// and dies with the test process if it is killed.
+// A virtual desktop for tests: its own Xvfb on a free display, openbox, a trayer panel
+// (stalonetray where the release has no trayer), and the program copied into a fresh folder.
+// Everything started here is stopped when the objects go, and dies with the test process if it
+// is killed.
 #pragma once
 
 #include <sys/types.h>
