@@ -17,8 +17,11 @@ if(SHELL_VERSION LESS 45)
   string(REGEX REPLACE
     "import \\* as ([A-Za-z]+) from 'resource:///org/gnome/shell/(ui|misc)/([A-Za-z]+)\\.js';"
     "const \\1 = imports.\\2.\\3;" code "${code}")
-  # Modules imported as they run (GioUnix from GNOME 46, Mtk from 45) are not there yet.
+  # Modules imported as they run (GioUnix and GLibUnix from GNOME 46, Mtk from 45) are not there
+  # yet.
   string(REGEX REPLACE "await import\\('gi://GioUnix'\\)[^;]*;" "Gio.UnixOutputStream;"
+    code "${code}")
+  string(REGEX REPLACE "await import\\('gi://GLibUnix'\\)[^;]*;" "GLib.unix_fd_add_full;"
     code "${code}")
   string(REGEX REPLACE "await import\\('gi://Mtk'\\)[^;]*;" "imports.gi.cairo.RectangleInt;"
     code "${code}")

@@ -26,6 +26,10 @@ import * as Screenshot from 'resource:///org/gnome/shell/ui/screenshot.js';
 // only with a warning.
 const UnixOutputStream = await import('gi://GioUnix').then(
     module => module.default.OutputStream, () => Gio.UnixOutputStream);
+// GLib 2.80 moved the descriptor watch into GLibUnix too; GJS 1.86 (GNOME 50) warns at each call of
+// the old name.
+const fdAddFull = await import('gi://GLibUnix').then(
+    module => module.default.fd_add_full, () => GLib.unix_fd_add_full);
 // Mutter 45 moved its rectangle from cairo into Mtk.
 const Rectangle = await import('gi://Mtk').then(
     module => module.default.Rectangle, () => import('gi://cairo').then(
@@ -87,7 +91,7 @@ function writable(fd) {
 function broken(fd) {
     const failure = GLib.IOCondition.ERR | GLib.IOCondition.HUP | GLib.IOCondition.NVAL;
     return new Promise(resolve => {
-        GLib.unix_fd_add_full(GLib.PRIORITY_DEFAULT, fd, GLib.IOCondition.OUT | failure,
+        fdAddFull(GLib.PRIORITY_DEFAULT, fd, GLib.IOCondition.OUT | failure,
             (source, condition) => {
                 resolve((condition & failure) !== 0);
                 return GLib.SOURCE_REMOVE;
@@ -444,7 +448,11 @@ class Service {
             const rect = new Rectangle();
             [rect.x, rect.y, rect.width, rect.height] = [0, 0, width, height];
             kept.framebuffer.clear4f(Cogl.BufferBit.COLOR, 0, 0, 0, 0);
-            global.stage.paint_to_framebuffer(kept.framebuffer, rect, kept.scale,
+            // Mutter 50 paints in the colour state it is given: the stage's own, the one its
+            // views show.
+            const colorState = global.stage.paint_to_framebuffer.length > 4
+                ? [global.stage.get_color_state()] : [];
+            global.stage.paint_to_framebuffer(kept.framebuffer, rect, kept.scale, ...colorState,
                 Clutter.PaintFlag.NO_CURSORS);
             // Painted before anything reads the texture back, as when the shell lets go of the
             // framebuffer of a new one.

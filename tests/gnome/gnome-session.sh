@@ -43,9 +43,16 @@ if [ -n "$extension_prefix" ] && [ "$extension_state" = on ]; then
   gsettings set org.gnome.shell enabled-extensions "['pruvo-screenshot@pruvo.net']"
 fi
 
+# gnome-screenshot, the tests' reference picture, calls the shell's own screenshot interface,
+# which GNOME 50 answers for the media keys and GNOME's portal alone (48 answered gnome-screenshot
+# too): there the shell runs in its unsafe mode, which lets every caller of the shell's own
+# interfaces through. The program calls none of them: its extension checks its callers itself,
+# and the portal asks the user as ever.
+unsafe=()
+[ "$(gnome-shell --version | sed -E 's/[^0-9]*([0-9]+).*/\1/')" -le 48 ] || unsafe=(--unsafe-mode)
 # The shell is a display server, not a client: it must not see the display it is to make.
-env -u WAYLAND_DISPLAY gnome-shell --headless --wayland --no-x11 --wayland-display="$WAYLAND_DISPLAY" \
-  --virtual-monitor "$size" >"$folder/shell.log" 2>&1 &
+env -u WAYLAND_DISPLAY gnome-shell "${unsafe[@]}" --headless --wayland --no-x11 \
+  --wayland-display="$WAYLAND_DISPLAY" --virtual-monitor "$size" >"$folder/shell.log" 2>&1 &
 shell_pid=$!
 started() {
   [ -S "$folder/run/$WAYLAND_DISPLAY" ] && grep -q "GNOME Shell started at" "$folder/shell.log" &&

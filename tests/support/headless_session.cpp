@@ -353,11 +353,12 @@ std::optional<std::string> WaylandProgram::FailureReport(std::chrono::millisecon
 }
 
 void WaylandProgram::ActivateTrayItem() const {
-  // A watcher lists each item as "service/path" (swaybar) or "service@path" (GNOME's
-  // AppIndicator extension).
+  // A watcher lists each item as "service/path" (swaybar), "service@path" (GNOME's AppIndicator
+  // extension before 66) or the service alone, whose item is then at the protocol's default path
+  // (the extension's 66, on GNOME 50).
   std::smatch match;
   std::string items;
-  const std::regex item("'(:[0-9.]+)@?(/[^']*)'");
+  const std::regex item("'(:[0-9.]+)(?:@?(/[^']*))?'");
   Poll(
       [&] {
         items = session_
@@ -371,8 +372,9 @@ void WaylandProgram::ActivateTrayItem() const {
       },
       10s, 100ms);
   ASSERT_FALSE(match.empty()) << "no tray item registered: " << items;
-  session_.Check("gdbus call --session --dest " + match[1].str() + " --object-path " +
-                 match[2].str() + " --method org.kde.StatusNotifierItem.Activate 0 0");
+  const std::string path = match[2].matched ? match[2].str() : "/StatusNotifierItem";
+  session_.Check("gdbus call --session --dest " + match[1].str() + " --object-path " + path +
+                 " --method org.kde.StatusNotifierItem.Activate 0 0");
 }
 
 void WaylandProgram::ShowWindow() {

@@ -16,8 +16,8 @@
 #include <QVariantMap>
 #include <chrono>
 #include <condition_variable>
+#include <map>
 #include <mutex>
-#include <set>
 
 #include "core/exceptions.h"
 #include "platform/wayland/portal/portal_names.h"
@@ -28,6 +28,7 @@ namespace {
 
 const char* const kScreenshotInterface = "org.freedesktop.portal.Screenshot";
 const char* const kNoPortal = "No screenshot portal is available";
+constexpr std::chrono::seconds kSettleWait{3};
 
 }  // namespace
 
@@ -41,8 +42,8 @@ struct ScreenshotPortal::Waiter : QObject {
   std::mutex mutex;
   std::condition_variable answered;
   QString awaitedPath;
-  // Requests no one waits for any more.
-  std::set<QString> abandoned;
+  // Requests no one waits for any more, with when they were given up.
+  std::map<QString, std::chrono::steady_clock::time_point> abandoned;
   bool done = false;
   uint code = 0;
   QString uri;
@@ -62,6 +63,7 @@ struct ScreenshotPortal::Waiter : QObject {
       // The picture of a shot that already failed: it must not stay behind in the user's folder.
       const QUrl late(results.value("uri").toString());
       if (responseCode == 0 && late.isLocalFile()) QFile::remove(late.toLocalFile());
+      answered.notify_all();
       return;
     }
     if (message.path() != awaitedPath) return;
@@ -100,6 +102,17 @@ PortalFile ScreenshotPortal::Take(std::chrono::milliseconds timeout) {
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) throw Exception(kNoPortal);
 
+  {
+    // Requests given up on lately may still run at the portal once the user answers its
+    // question, and GNOME 50's fails a request while another of the same program's runs: those
+    // are let finish first, for a moment at most.
+    std::unique_lock lock(waiter_->mutex);
+    const auto now = std::chrono::steady_clock::now();
+    std::erase_if(waiter_->abandoned,
+                  [&](const auto& request) { return now - request.second > kAnswerTimeout; });
+    waiter_->answered.wait_for(lock, std::min<std::chrono::milliseconds>(timeout, kSettleWait),
+                               [&] { return waiter_->abandoned.empty(); });
+  }
   const QString token = PortalRequestToken(++serial_);
   const QString predicted = PortalRequestPath(bus, token);
   waiter_->Expect(predicted);
@@ -124,10 +137,23 @@ PortalFile ScreenshotPortal::Take(std::chrono::milliseconds timeout) {
   options.insert("interactive", false);
   call << QString() << options;
   // The first call starts the portal and its backends, which takes a while on a busy machine.
-  const QDBusMessage reply = bus.call(call, QDBus::Block, 30000);
+  // A portal already running answers the call at once, except that GNOME 50's holds it back
+  // while its question from an earlier request is open: then it is waited for no longer than
+  // the answer.
+  constexpr std::chrono::milliseconds kStartTimeout{30000};
+  const bool running = bus.interface()->isServiceRegistered(kPortalService);
+  const auto callTimeout = running ? std::min(timeout, kStartTimeout) : kStartTimeout;
+  const QDBusMessage reply = bus.call(call, QDBus::Block, static_cast<int>(callTimeout.count()));
   if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+    if (reply.errorName() == "org.freedesktop.DBus.Error.NoReply") {
+      // The portal may make the request yet, at the path the token gives: its late picture is
+      // then removed as any abandoned request's is.
+      std::lock_guard lock(waiter_->mutex);
+      waiter_->abandoned.emplace(predicted, std::chrono::steady_clock::now());
+      waiter_->awaitedPath.clear();
+      throw EPortalNoAnswer();
+    }
     unsubscribe(predicted);
-    if (reply.errorName() == "org.freedesktop.DBus.Error.NoReply") throw EPortalNoAnswer();
     throw Exception(kNoPortal);
   }
   // A portal older than the handle tokens picks a path of its own.
@@ -149,7 +175,7 @@ PortalFile ScreenshotPortal::Take(std::chrono::milliseconds timeout) {
     uri = waiter_->uri;
     // Left to the portal, and heard still: a desktop that asks the user first (GNOME) keeps its
     // question up, and an answer may yet come.
-    if (!done) waiter_->abandoned.insert(handle);
+    if (!done) waiter_->abandoned.emplace(handle, std::chrono::steady_clock::now());
     waiter_->awaitedPath.clear();
   }
   if (done) {

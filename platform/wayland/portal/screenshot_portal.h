@@ -57,7 +57,8 @@ class ScreenshotPortal {
   // The file the portal made with the desktop's picture (a PNG file from the portals seen so
   // far), answered within `timeout`. Raises EPortalRefused, EPortalNoAnswer, or Exception when
   // there is no portal or its answer is not a local file. An unanswered request is left to the
-  // portal: should its answer come later, the file it names is removed.
+  // portal: should its answer come later, the file it names is removed. Those given up on
+  // lately are let finish first, for a moment at most.
   PortalFile Take(std::chrono::milliseconds timeout = kAnswerTimeout);
   // Starts the portal in the background, so that the first shot does not wait for it.
   void Wake();
