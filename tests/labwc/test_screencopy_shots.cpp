@@ -10,6 +10,9 @@
 namespace pruvo::test {
 namespace {
 
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
 TEST(LabwcScreencopyShots, DesktopIsGrimsPictureAndWhatLabwcCannotTellIsDisabled) {
   LabwcSession session(1280, 720);
   session.PaintPattern();
@@ -49,6 +52,41 @@ TEST(LabwcScreencopyShots, DesktopIsGrimsPictureAndWhatLabwcCannotTellIsDisabled
   ASSERT_EQ(bmp.width, 1280);
   ASSERT_EQ(bmp.height, 720);
   EXPECT_EQ(Mismatches(bmp.rgb, desktop.rgb), 0u);
+}
+
+// $SWAYSOCK in labwc's session, from a sway session labwc was started from or one that has
+// ended, names a sway that is not the desktop: its windows and bars are not labwc's, and the
+// controls they would serve stay disabled.
+TEST(LabwcScreencopyShots, ASwaySocketInTheSessionServesNoControl) {
+  LabwcSession session(1280, 720);
+  // A headless sway beside labwc, as a sway session outlives a labwc started in it.
+  Child sway = session.Start({"env", "WLR_BACKENDS=headless", "WLR_RENDERER=pixman",
+                              "WLR_LIBINPUT_NO_DEVICES=1", "sway", "-c", "/dev/null"},
+                             "sway.log");
+  const fs::path run = session.Folder() / "run";
+  fs::path swaySocket;
+  ASSERT_TRUE(Poll(
+      [&] {
+        for (const auto& entry : fs::directory_iterator(run)) {
+          const std::string name = entry.path().filename().string();
+          if (name.starts_with("sway-ipc.") &&
+              name.ends_with("." + std::to_string(sway.Pid()) + ".sock")) {
+            swaySocket = entry.path();
+          }
+        }
+        return !swaySocket.empty();
+      },
+      10s))
+      << ReadText(session.Folder() / "sway.log");
+  for (const fs::path& socket : {swaySocket, run / "sway-ipc.gone.sock"}) {
+    SCOPED_TRACE(socket);
+    WaylandProgram program(session, {}, {{"SWAYSOCK", socket.string()}});
+    auto widgets = program.Widgets();
+    for (const char* control : {"rdo_window_item1", "rdo_window_item2", "cb_taskbar"}) {
+      EXPECT_FALSE(widgets[control].enabled) << control;
+      EXPECT_NE(widgets[control].tip, "") << control;
+    }
+  }
 }
 
 // With a pointer whose image the display draws, as a hardware cursor, screencopy leaves it out
