@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Shots on labwc through wlroots' screencopy, with the portal gone so that nothing else can give
 // them: grim's picture of the same screen, pixel for pixel, the pointer's image only when
-// "Cursor" asks for it; and the window's controls that labwc cannot serve, disabled with a tip
-// that says why.
+// "Cursor" asks for it; the portal's picture where a copy fails; and the window's controls that
+// labwc cannot serve, disabled with a tip that says why.
 #include <gtest/gtest.h>
 
 #include "tests/labwc/labwc_session.h"
@@ -51,6 +51,19 @@ TEST(LabwcScreencopyShots, DesktopIsGrimsPictureAndWhatLabwcCannotTellIsDisabled
   EXPECT_EQ(bmp.bitsPerPixel, 32u);
   ASSERT_EQ(bmp.width, 1280);
   ASSERT_EQ(bmp.height, 720);
+  EXPECT_EQ(Mismatches(bmp.rgb, desktop.rgb), 0u);
+}
+
+// A copy that fails goes through the portal, whose wlroots backend labwc's portal configuration
+// prefers: the same picture.
+TEST(LabwcScreencopyShots, ThePortalTakesOverWhereACopyFails) {
+  LabwcSession session(1280, 720);
+  session.PaintPattern();
+  Child filter = session.FilterScreencopy("wayland-fail", "fail");
+  WaylandProgram program(session, {}, {{"WAYLAND_DISPLAY", "wayland-fail"}});
+  const auto desktop = session.Grim();
+  const Bmp bmp = ReadBmpFile(program.NextShot());
+  ASSERT_EQ(bmp.width, 1280);
   EXPECT_EQ(Mismatches(bmp.rgb, desktop.rgb), 0u);
 }
 

@@ -20,6 +20,17 @@ WlrootsSession::WlrootsSession(const std::string& script, const std::string& nam
                        tray ? "tray" : "notray", seat == kPointer ? "pointer" : "nopointer"},
                       name, kPrivateTmp) {}
 
+Child WlrootsSession::FilterScreencopy(const std::string& socket, const std::string& mode) const {
+  Child filter = Start({"python3", PRUVO_SCREENCOPY_FILTER_SCRIPT, socket, mode}, socket + ".log");
+  const fs::path path = Folder() / "run" / socket;
+  if (!Poll([&] { return fs::exists(path) || !filter.Running(); }, 10s, 20ms) ||
+      !fs::exists(path)) {
+    throw std::runtime_error("the screencopy filter did not start: " +
+                             ReadText(Folder() / (socket + ".log")));
+  }
+  return filter;
+}
+
 void WlrootsSession::MovePointer(int x, int y) const {
   const std::string display = Environment()["POINTER_DISPLAY"];
   if (display.empty()) throw std::logic_error("the session has no pointer");

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/child_process.h"
 #include "tests/support/headless_session.h"
 
 namespace pruvo::test {
@@ -31,6 +32,9 @@ class WlrootsSession : public HeadlessSession {
   Picture Grim(const std::string& geometry = {}, const std::string& scale = {}) const;
   // grim's picture of the whole layout with the pointer's image drawn in.
   Picture GrimWithPointer() const;
+  // A Wayland socket in front of the compositor's, named `socket`, through which screencopy is
+  // not offered ("hide") or every copy fails ("fail"); it runs while the child does.
+  Child FilterScreencopy(const std::string& socket, const std::string& mode) const;
   // Moves the pointer of a kPointer session to (x, y) in layout units.
   void MovePointer(int x, int y) const;
   // A background of distinct colours on every output, drawn pixel for pixel from its top-left

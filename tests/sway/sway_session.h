@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "tests/support/child_process.h"
 #include "tests/support/wlroots_session.h"
 
 namespace pruvo::test {
@@ -18,9 +17,6 @@ class WaylandSession : public WlrootsSession {
 
   // Adds sway's bar, with its tray, to a session started without it.
   void AddTray() const;
-  // A Wayland socket in front of sway's, named `socket`, through which screencopy is not
-  // offered ("hide") or every copy fails ("fail"); it runs while the child does.
-  Child FilterScreencopy(const std::string& socket, const std::string& mode) const;
 
  protected:
   void ShowBackground(const std::filesystem::path& path) override;
