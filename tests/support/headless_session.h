@@ -81,8 +81,8 @@ class HeadlessSession {
   bool privateTmp_ = false;
 };
 
-// The program in a fresh folder of its own, in a headless session. Placing, focusing and keys
-// go through sway's IPC and wtype: on sway only.
+// The program in a fresh folder of its own, in a headless session. Placing and focusing go
+// through sway's IPC, on sway only; keys through wtype, on the wlroots desktops.
 class WaylandProgram {
  public:
   // `beforeStart` sees the program's path once it is copied, before it runs; `environment` is
