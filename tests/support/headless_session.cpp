@@ -283,6 +283,15 @@ std::vector<fs::path> WaylandProgram::WaitForShots(size_t count,
   return Shots();
 }
 
+fs::path WaylandProgram::NextShot() const {
+  const size_t before = Shots().size();
+  const CommandResult shot = Shot();
+  EXPECT_EQ(shot.status, 0) << shot.output;
+  const auto shots = WaitForShots(before + 1);
+  if (shots.size() != before + 1) throw std::runtime_error("no shot: " + shot.output);
+  return shots.back();
+}
+
 std::vector<std::string> WaylandProgram::Dump() {
   const fs::path path = folder_ / "widgets.txt";
   std::error_code ignored;
@@ -320,6 +329,11 @@ std::map<std::string, WaylandProgram::Widget> WaylandProgram::Widgets() {
       std::getline(in, rest);
       w.text = Unescape(rest.empty() ? rest : rest.substr(1));
       widgets[name] = w;
+    } else if (kind == "tip") {
+      std::string name, rest;
+      in >> name;
+      std::getline(in, rest);
+      widgets[name].tip = Unescape(rest.empty() ? rest : rest.substr(1));
     }
   }
   return widgets;

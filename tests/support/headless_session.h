@@ -81,8 +81,8 @@ class HeadlessSession {
   bool privateTmp_ = false;
 };
 
-// The program in a fresh folder of its own, in a headless session. Placing, focusing and keys
-// go through sway's IPC and wtype: on sway only.
+// The program in a fresh folder of its own, in a headless session. Placing and focusing go
+// through sway's IPC, on sway only; keys through wtype, on the wlroots desktops.
 class WaylandProgram {
  public:
   // `beforeStart` sees the program's path once it is copied, before it runs; `environment` is
@@ -99,6 +99,8 @@ class WaylandProgram {
   std::filesystem::path Path() const { return folder_ / "pruvo-screenshot"; }
   std::filesystem::path ShotFolder() const { return folder_ / "ScreenShots"; }
   std::vector<std::filesystem::path> Shots() const;
+  // Runs --shot and waits for its file; raises when none comes.
+  std::filesystem::path NextShot() const;
   // Waits until the shot folder holds `count` files whose size has settled.
   std::vector<std::filesystem::path> WaitForShots(
       size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
@@ -112,7 +114,7 @@ class WaylandProgram {
   struct Widget {
     int x = 0, y = 0, width = 0, height = 0;  // within the window
     bool visible = false, enabled = false, checked = false;
-    std::string text;
+    std::string text, tip;
   };
   std::map<std::string, Widget> Widgets();
   bool WindowVisible();

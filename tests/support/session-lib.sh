@@ -49,6 +49,26 @@ session_bus() {
   for _ in $(seq 100); do [ -S "$folder/run/bus" ] && break; sleep 0.02; done
 }
 
+# session_display SIZE [pointer]: where the wlroots compositor draws, through its variables
+# (WLR_BACKENDS and the rest), and the name of its output in $output. Headless, with no pointer;
+# with "pointer", a window of its own Xvfb (WIDTHxHEIGHT), whose pointer (moved through XTest on
+# POINTER_DISPLAY) is the seat's pointer, its image drawn by the X server as a display's hardware
+# cursor: in a picture only when the compositor is asked to draw it in.
+session_display() {
+  export WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman
+  if [ "${2:-}" = pointer ]; then
+    Xvfb -displayfd 3 -screen 0 "${1}x24" -nolisten tcp 3>"$folder/xdisplay" \
+      >"$folder/xvfb.log" 2>&1 &
+    for _ in $(seq 250); do [ -s "$folder/xdisplay" ] && break; sleep 0.02; done
+    [ -s "$folder/xdisplay" ] || { echo "Xvfb did not start" >&2; cat "$folder/xvfb.log" >&2; exit 1; }
+    export POINTER_DISPLAY=":$(cat "$folder/xdisplay")" WLR_BACKENDS=x11 WLR_X11_OUTPUTS=1
+    output=X11-1
+  else
+    export POINTER_DISPLAY= WLR_BACKENDS=headless
+    output=HEADLESS-1
+  fi
+}
+
 # The Wayland socket the compositor made in run/, waited for up to five seconds.
 session_wait_for_socket() {
   local s
@@ -56,6 +76,16 @@ session_wait_for_socket() {
     for s in "$folder"/run/wayland-*; do
       [ -S "$s" ] && [ "${s%.lock}" = "$s" ] && basename "$s" && return 0
     done
+    sleep 0.02
+  done
+  return 1
+}
+
+# Waits up to five seconds for a StatusNotifierWatcher, the tray the toolkit looks for.
+session_wait_for_tray() {
+  for _ in $(seq 250); do
+    gdbus introspect --session --dest org.kde.StatusNotifierWatcher \
+      --object-path /StatusNotifierWatcher >/dev/null 2>&1 && return 0
     sleep 0.02
   done
   return 1

@@ -100,6 +100,9 @@ void Write(const QString& path, QWidget* window, QSystemTrayIcon* tray) {
         << global.y() << ' ' << int(w->isVisible()) << ' ' << int(w->isEnabled()) << ' '
         << int(qobject_cast<QAbstractButton*>(w) && qobject_cast<QAbstractButton*>(w)->isChecked())
         << ' ' << Escape(TextOf(w)) << '\n';
+    // The tip that tells why a control is disabled on this desktop, among others.
+    if (!w->toolTip().isEmpty())
+      out << "tip " << w->objectName() << ' ' << Escape(w->toolTip()) << '\n';
     // The room the widget's caption asks for: its size hint, or for wrapped text the height
     // its width needs.
     auto* label = qobject_cast<QLabel*>(w);

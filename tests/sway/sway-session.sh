@@ -16,27 +16,16 @@
 set -uo pipefail
 source "$(dirname "$0")/../support/session-lib.sh"
 size=${2:-1920x1080}
-tray=tray pointer=
+tray=tray pointer=nopointer
 for word in "${@:3}"; do
   case $word in
     notray) tray=notray ;;
-    pointer) pointer=yes ;;
+    pointer) pointer=pointer ;;
   esac
 done
 session_begin "$1" sway
 export XDG_CURRENT_DESKTOP=sway
-export WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman
-if [ -n "$pointer" ]; then
-  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$folder/xdisplay" \
-    >"$folder/xvfb.log" 2>&1 &
-  for _ in $(seq 250); do [ -s "$folder/xdisplay" ] && break; sleep 0.02; done
-  [ -s "$folder/xdisplay" ] || { echo "Xvfb did not start" >&2; cat "$folder/xvfb.log" >&2; exit 1; }
-  export POINTER_DISPLAY=":$(cat "$folder/xdisplay")" WLR_BACKENDS=x11 WLR_X11_OUTPUTS=1
-  output=X11-1
-else
-  export POINTER_DISPLAY= WLR_BACKENDS=headless
-  output=HEADLESS-1
-fi
+session_display "$size" "$pointer"
 
 cat >"$folder/sway.config" <<CONFIG
 output $output resolution $size position 0 0
@@ -73,12 +62,7 @@ export WAYLAND_DISPLAY="$socket" SWAYSOCK="$swaysock"
 dbus-update-activation-environment WAYLAND_DISPLAY SWAYSOCK XDG_CURRENT_DESKTOP XDG_SESSION_TYPE \
   XDG_RUNTIME_DIR >>"$folder/dbus.log" 2>&1
 # Ready once the bar's tray watches for items.
-for _ in $(seq 250); do
-  [ "$tray" = notray ] && break
-  gdbus introspect --session --dest org.kde.StatusNotifierWatcher \
-    --object-path /StatusNotifierWatcher >/dev/null 2>&1 && break
-  sleep 0.02
-done
+[ "$tray" = notray ] || session_wait_for_tray
 session_ready WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS SWAYSOCK XDG_RUNTIME_DIR XDG_CURRENT_DESKTOP \
   XDG_SESSION_TYPE POINTER_DISPLAY
 wait "$sway_pid"

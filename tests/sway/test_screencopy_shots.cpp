@@ -5,24 +5,12 @@
 // not offer screencopy or a copy fails.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <array>
-
 #include "tests/sway/sway_session.h"
 
 namespace pruvo::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path NextShot(WaylandProgram& program) {
-  const size_t before = program.Shots().size();
-  const CommandResult shot = program.Shot();
-  EXPECT_EQ(shot.status, 0) << shot.output;
-  const auto shots = program.WaitForShots(before + 1);
-  if (shots.size() != before + 1) throw std::runtime_error("no shot: " + shot.output);
-  return shots.back();
-}
 
 TEST(ScreencopyShots, DesktopIsGrimsPictureWithThePortalGone) {
   WaylandSession session(1280, 1024);
@@ -38,7 +26,7 @@ TEST(ScreencopyShots, DesktopIsGrimsPictureWithThePortalGone) {
   EXPECT_NE(widgets["rdo_cursor_item1"].text, "");
 
   const auto desktop = session.Grim();
-  Bmp bmp = ReadBmpFile(NextShot(program));
+  Bmp bmp = ReadBmpFile(program.NextShot());
   EXPECT_EQ(bmp.bitsPerPixel, 32u);
   EXPECT_EQ(bmp.fileSize, 54u + 1280u * 1024u * 4u);
   ASSERT_EQ(bmp.width, 1280);
@@ -46,29 +34,9 @@ TEST(ScreencopyShots, DesktopIsGrimsPictureWithThePortalGone) {
   EXPECT_EQ(Mismatches(bmp.rgb, desktop.rgb), 0u);
 
   program.Click({"rdo_filetype_item2"});
-  const fs::path png = NextShot(program);
+  const fs::path png = program.NextShot();
   ASSERT_EQ(png.extension(), ".png");
   EXPECT_EQ(Mismatches(ReadPngFile(png).rgb, desktop.rgb), 0u);
-}
-
-// The box of pixels in which two pictures of one size differ, as left, top, right, bottom.
-std::array<int, 4> Differences(const Bmp& a, const Bmp& b) {
-  std::array<int, 4> box{a.width, a.height, -1, -1};
-  for (size_t i = 0; i < a.rgb.size() && i < b.rgb.size(); ++i) {
-    if (a.rgb[i] == b.rgb[i]) continue;
-    const int x = int(i % size_t(a.width)), y = int(i / size_t(a.width));
-    box = {std::min(box[0], x), std::min(box[1], y), std::max(box[2], x), std::max(box[3], y)};
-  }
-  return box;
-}
-
-// The pointer's image, 24 pixels with its hot spot a little inside, is all that differs.
-void ExpectPointerAt(int x, int y, const std::array<int, 4>& box) {
-  EXPECT_GE(box[0], x - 8);
-  EXPECT_GE(box[1], y - 8);
-  EXPECT_LT(box[2], x + 32);
-  EXPECT_LT(box[3], y + 32);
-  EXPECT_GT((box[2] - box[0]) * (box[3] - box[1]), 50);
 }
 
 // With a pointer whose image the display draws, as a hardware cursor, screencopy leaves it out
@@ -83,12 +51,12 @@ TEST(ScreencopyShots, PointerImageOnlyWhenAsked) {
   session.RemovePortal();
   session.MovePointer(400, 300);
   const auto bare = session.Grim();
-  const Bmp plain = ReadBmpFile(NextShot(program));
+  const Bmp plain = ReadBmpFile(program.NextShot());
   EXPECT_EQ(Mismatches(plain.rgb, bare.rgb), 0u);
 
   program.Click({"cb_includecursor", "rdo_cursor_item0"});
   // The pointer has long been at its first place; ours is the first copy with it drawn in.
-  Bmp marked = ReadBmpFile(NextShot(program));
+  Bmp marked = ReadBmpFile(program.NextShot());
   ASSERT_EQ(marked.rgb.size(), plain.rgb.size());
   EXPECT_EQ(Mismatches(marked.rgb, session.GrimWithPointer().rgb), 0u);
   ExpectPointerAt(400, 300, Differences(marked, plain));
@@ -97,7 +65,7 @@ TEST(ScreencopyShots, PointerImageOnlyWhenAsked) {
   // there.
   session.MovePointer(1000, 150);
   const auto pointed = session.GrimWithPointer();
-  marked = ReadBmpFile(NextShot(program));
+  marked = ReadBmpFile(program.NextShot());
   EXPECT_EQ(Mismatches(marked.rgb, pointed.rgb), 0u);
   ExpectPointerAt(1000, 150, Differences(marked, plain));
 }
@@ -129,7 +97,7 @@ TEST_P(ScaledOutput, WindowAndBarLineUp) {
              placed->clientHeight}}) {
     SCOPED_TRACE(c.click);
     program.Click({c.click});
-    const Bmp bmp = ReadBmpFile(NextShot(program));
+    const Bmp bmp = ReadBmpFile(program.NextShot());
     ASSERT_EQ(bmp.width, device(c.x + c.width) - device(c.x));
     ASSERT_EQ(bmp.height, device(c.y + c.height) - device(c.y));
     // grim blends the pixels at a crop's edges where they fall between device pixels: its
@@ -151,7 +119,7 @@ TEST_P(ScaledOutput, WindowAndBarLineUp) {
   // The bar is 40 units high.
   program.Click({"rdo_window_item0", "cb_taskbar"});
   program.ActivateTrayItem();
-  const Bmp bmp = ReadBmpFile(NextShot(program));
+  const Bmp bmp = ReadBmpFile(program.NextShot());
   ASSERT_EQ(bmp.width, device(1280));
   ASSERT_EQ(bmp.height, device(1024) - device(40));
   EXPECT_EQ(Mismatches(bmp.rgb, session.Grim("0,0 1280x984", factor).rgb), 0u);
@@ -172,7 +140,7 @@ TEST(ScreencopyShots, ThePortalTakesOverWhereScreencopyIsMissingOrFails) {
     EXPECT_EQ(program.Widgets()["cb_includecursor"].enabled, mode == "fail");
     // After the start: the program's icon is in the bar.
     const auto desktop = session.Grim();
-    const Bmp bmp = ReadBmpFile(NextShot(program));
+    const Bmp bmp = ReadBmpFile(program.NextShot());
     ASSERT_EQ(bmp.width, 1280);
     EXPECT_EQ(Mismatches(bmp.rgb, desktop.rgb), 0u);
     if (mode == "fail") {

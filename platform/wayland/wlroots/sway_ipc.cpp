@@ -41,6 +41,40 @@ void ReadAll(int fd, char* data, size_t size) {
   }
 }
 
+// A connection to the Unix socket at `path`; not valid where nothing listens there.
+UniqueFd Connect(const std::string& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.empty() || path.size() >= sizeof address.sun_path) return UniqueFd();
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  UniqueFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!socket.Valid() ||
+      ::connect(socket.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    return UniqueFd();
+  }
+  return socket;
+}
+
+// The process that listens on the Unix socket at `path`, if one does.
+std::optional<pid_t> ListenerOf(const std::string& path) {
+  const UniqueFd socket = Connect(path);
+  ucred peer{};
+  socklen_t size = sizeof peer;
+  if (!socket.Valid() || ::getsockopt(socket.Get(), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) {
+    return std::nullopt;
+  }
+  return peer.pid;
+}
+
+// The socket of the program's Wayland display, where libwayland finds it.
+std::string WaylandSocketPath() {
+  const char* display = std::getenv("WAYLAND_DISPLAY");
+  const std::string name = display && *display ? display : "wayland-0";
+  if (name.front() == '/') return name;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  return runtime && *runtime ? std::string(runtime) + "/" + name : std::string();
+}
+
 QJsonDocument Json(const std::string& text) {
   return QJsonDocument::fromJson(QByteArray::fromStdString(text));
 }
@@ -76,16 +110,14 @@ std::optional<SwayIpc> SwayIpc::FromEnvironment() {
   return SwayIpc(path);
 }
 
+bool SwayIpc::DrawsTheDisplay() const {
+  const auto sway = ListenerOf(socketPath_);
+  return sway && sway == ListenerOf(WaylandSocketPath());
+}
+
 std::string SwayIpc::Request(unsigned type, const std::string& payload) const {
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  if (socketPath_.size() >= sizeof address.sun_path) throw Exception("sway's IPC path is too long");
-  std::memcpy(address.sun_path, socketPath_.c_str(), socketPath_.size() + 1);
-  const UniqueFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (!socket.Valid() ||
-      ::connect(socket.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-    throw Exception("sway's IPC socket does not answer");
-  }
+  const UniqueFd socket = Connect(socketPath_);
+  if (!socket.Valid()) throw Exception("sway's IPC socket does not answer");
   // Header: the magic, then the payload's length and the message type in the host's order.
   char header[sizeof kMagic + 8];
   std::memcpy(header, kMagic, sizeof kMagic);

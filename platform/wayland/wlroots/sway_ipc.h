@@ -16,6 +16,11 @@ class SwayIpc {
   static std::optional<SwayIpc> FromEnvironment();
   explicit SwayIpc(std::string socketPath) : socketPath_(std::move(socketPath)) {}
 
+  // Whether the sway that answers is the compositor of the program's display ($WAYLAND_DISPLAY):
+  // $SWAYSOCK outlives its sway, and passes on to whatever a sway session starts, another
+  // compositor (labwc in a window of sway) among them.
+  bool DrawsTheDisplay() const;
+
   // The focused window's container id, if a window (not a workspace) has the focus.
   std::optional<WindowId> FocusedWindow() const;
   // The container's rectangle in layout coordinates: with its title bar and border, or only

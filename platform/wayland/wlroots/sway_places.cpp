@@ -10,8 +10,9 @@
 namespace pruvo {
 
 std::optional<SwayPlaces> SwayPlaces::FromEnvironment(const OutputLayout& layout) {
-  if (auto sway = SwayIpc::FromEnvironment()) return SwayPlaces(std::move(*sway), layout);
-  return std::nullopt;
+  auto sway = SwayIpc::FromEnvironment();
+  if (!sway || !sway->DrawsTheDisplay()) return std::nullopt;
+  return SwayPlaces(std::move(*sway), layout);
 }
 
 std::optional<Rect> SwayPlaces::FocusedWindow(bool withFrame) {

@@ -16,7 +16,7 @@ class SwayPlaces {
   SwayPlaces(SwayIpc sway, OutputLayout layout)
       : sway_(std::move(sway)), layout_(std::move(layout)) {}
 
-  // Where $SWAYSOCK names a sway; none elsewhere.
+  // Where $SWAYSOCK names the sway the program draws on; none elsewhere.
   static std::optional<SwayPlaces> FromEnvironment(const OutputLayout& layout);
 
   std::optional<Rect> FocusedWindow(bool withFrame);
