@@ -16,13 +16,7 @@
 set -uo pipefail
 source "$(dirname "$0")/../support/session-lib.sh"
 size=${2:-1920x1080}
-tray=tray pointer=nopointer
-for word in "${@:3}"; do
-  case $word in
-    notray) tray=notray ;;
-    pointer) pointer=pointer ;;
-  esac
-done
+session_words "${@:3}"
 session_begin "$1" labwc
 # What labwc sets for its own clients.
 export XDG_CURRENT_DESKTOP=labwc:wlroots

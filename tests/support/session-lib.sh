@@ -3,6 +3,19 @@
 # a folder that is the session's home with its runtime folder inside, the session bus, the file
 # that tells clients the session's variables, and a stop that takes everything along.
 
+# session_words WORD...: the session script's words after its size: tray ("notray" without a
+# tray) and pointer ("pointer" for a real pointer, else "nopointer").
+session_words() {
+  local word
+  tray=tray pointer=nopointer
+  for word; do
+    case $word in
+      notray) tray=notray ;;
+      pointer) pointer=pointer ;;
+    esac
+  done
+}
+
 # session_begin FOLDER COMPOSITOR: the session's home and runtime folder; compositors refuse to
 # run as root. Everything started from here on goes with the session when it is signalled.
 session_begin() {
