@@ -103,23 +103,13 @@ TEST(LabwcScreencopyShots, ASwaySocketInTheSessionServesNoControl) {
 }
 
 // With a pointer whose image the display draws, as a hardware cursor, screencopy leaves it out
-// of the picture unless the "Cursor" marker asks for it; asked, the picture is grim's with the
-// pointer, and what differs is the pointer's image at its place.
+// of the picture unless the "Cursor" marker asks for it.
 TEST(LabwcScreencopyShots, PointerImageOnlyWhenAsked) {
   LabwcSession session(1280, 720, true, LabwcSession::kPointer);
   session.PaintPattern();
   WaylandProgram program(session);
   session.RemovePortal();
-  session.MovePointer(400, 300);
-  const auto bare = session.Grim();
-  const Bmp plain = ReadBmpFile(program.NextShot());
-  EXPECT_EQ(Mismatches(plain.rgb, bare.rgb), 0u);
-
-  program.Click({"cb_includecursor", "rdo_cursor_item0"});
-  const Bmp marked = ReadBmpFile(program.NextShot());
-  ASSERT_EQ(marked.rgb.size(), plain.rgb.size());
-  EXPECT_EQ(Mismatches(marked.rgb, session.GrimWithPointer().rgb), 0u);
-  ExpectPointerAt(400, 300, Differences(marked, plain));
+  ExpectPointerImageOnlyWhenAsked(session, program, 400, 300);
 }
 
 }  // namespace

@@ -109,4 +109,21 @@ void ExpectPointerAt(int x, int y, const std::array<int, 4>& box) {
   EXPECT_GT((box[2] - box[0]) * (box[3] - box[1]), 50);
 }
 
+Bmp ExpectPointerImageOnlyWhenAsked(const WlrootsSession& session, WaylandProgram& program, int x,
+                                    int y) {
+  session.MovePointer(x, y);
+  const auto bare = session.Grim();
+  const Bmp plain = ReadBmpFile(program.NextShot());
+  EXPECT_EQ(Mismatches(plain.rgb, bare.rgb), 0u);
+
+  program.Click({"cb_includecursor", "rdo_cursor_item0"});
+  // The pointer has long been at its place; this is the first copy with it drawn in.
+  const Bmp marked = ReadBmpFile(program.NextShot());
+  EXPECT_EQ(marked.rgb.size(), plain.rgb.size());
+  if (marked.rgb.size() != plain.rgb.size()) return plain;
+  EXPECT_EQ(Mismatches(marked.rgb, session.GrimWithPointer().rgb), 0u);
+  ExpectPointerAt(x, y, Differences(marked, plain));
+  return plain;
+}
+
 }  // namespace pruvo::test

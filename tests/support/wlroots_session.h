@@ -58,5 +58,11 @@ std::array<int, 4> Differences(const Bmp& a, const Bmp& b);
 // That what differs in `box` is the pointer's image at (x, y): 24 pixels with its hot spot a
 // little inside.
 void ExpectPointerAt(int x, int y, const std::array<int, 4>& box);
+// With the session's real pointer moved to (x, y): the program's shot is grim's picture without
+// the pointer, and once "Cursor" is asked, grim's with it, the pointer's image at its place.
+// Gives the shot without the pointer. Once a copy with the pointer is made, wlroots keeps drawing
+// it into the frames itself, so the picture without it is taken first.
+Bmp ExpectPointerImageOnlyWhenAsked(const WlrootsSession& session, WaylandProgram& program, int x,
+                                    int y);
 
 }  // namespace pruvo::test

@@ -40,32 +40,20 @@ TEST(ScreencopyShots, DesktopIsGrimsPictureWithThePortalGone) {
 }
 
 // With a pointer whose image the display draws, as a hardware cursor, screencopy leaves it out
-// of the picture unless the "Cursor" marker asks for it; asked, the picture is grim's with the
-// pointer, and what differs is the pointer's image at its place. Once a copy with the pointer
-// is made, wlroots keeps drawing it into the frames itself, so the picture without it is taken
-// first.
+// of the picture unless the "Cursor" marker asks for it, at each place the pointer goes.
 TEST(ScreencopyShots, PointerImageOnlyWhenAsked) {
   WaylandSession session(1280, 720, true, WaylandSession::kPointer);
   session.PaintPattern();
   WaylandProgram program(session);
   session.RemovePortal();
-  session.MovePointer(400, 300);
-  const auto bare = session.Grim();
-  const Bmp plain = ReadBmpFile(program.NextShot());
-  EXPECT_EQ(Mismatches(plain.rgb, bare.rgb), 0u);
-
-  program.Click({"cb_includecursor", "rdo_cursor_item0"});
-  // The pointer has long been at its first place; ours is the first copy with it drawn in.
-  Bmp marked = ReadBmpFile(program.NextShot());
-  ASSERT_EQ(marked.rgb.size(), plain.rgb.size());
-  EXPECT_EQ(Mismatches(marked.rgb, session.GrimWithPointer().rgb), 0u);
-  ExpectPointerAt(400, 300, Differences(marked, plain));
+  const Bmp plain = ExpectPointerImageOnlyWhenAsked(session, program, 400, 300);
+  ASSERT_FALSE(::testing::Test::HasFailure());
 
   // At the next place grim's picture comes first: it settles once sway has drawn the pointer
   // there.
   session.MovePointer(1000, 150);
   const auto pointed = session.GrimWithPointer();
-  marked = ReadBmpFile(program.NextShot());
+  const Bmp marked = ReadBmpFile(program.NextShot());
   EXPECT_EQ(Mismatches(marked.rgb, pointed.rgb), 0u);
   ExpectPointerAt(1000, 150, Differences(marked, plain));
 }
